@@ -1,0 +1,23 @@
+// Sequential reading of whole 151-byte records, for the split and pack
+// utilities: an incomplete record at the end counts as the end.
+#pragma once
+
+#include "cardfile/card_record.h"
+
+namespace quendle::cardfile {
+
+class RecordReader {
+public:
+    enum class Status { Record, End, Failed };
+
+    explicit RecordReader(int fd) : fd_(fd) {}
+    Status next(CardRecord& record);
+    // The errno of the failure after Status::Failed.
+    int error() const { return error_; }
+
+private:
+    int fd_;
+    int error_ = 0;
+};
+
+}  // namespace quendle::cardfile

@@ -1,0 +1,37 @@
+// The export and print utilities' reader: records read as a text stream,
+// seven field reads of at most the field widths. A read stops before a
+// carriage return or the end-of-file mark 0x1A, and at the end of the data.
+#pragma once
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "cardfile/card_record.h"
+
+namespace quendle::cardfile {
+
+using WorkingRecord = std::array<std::string, kFieldCount>;
+
+class TextStreamReader {
+public:
+    // Reads from `in`; read failures throw std::system_error with the errno.
+    explicit TextStreamReader(std::FILE* in) : in_(in) {}
+
+    // The next byte is 0x1A or there is no more data.
+    bool atEnd();
+    // The next byte is a carriage return, which no field read can pass.
+    bool atCarriageReturn();
+    // One record's seven fields as read, untrimmed.
+    WorkingRecord readRecord();
+
+private:
+    int peek();
+    std::string readField(std::size_t width);
+
+    std::FILE* in_;
+};
+
+inline constexpr char kEndOfFileMark = 0x1A;
+
+}  // namespace quendle::cardfile
