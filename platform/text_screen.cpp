@@ -127,6 +127,11 @@ void TextScreen::clear() {
     }
 }
 
+void TextScreen::bell() {
+    ++bells_;
+    if (observer_) observer_->bell();
+}
+
 void TextScreen::poke(int page, int row, int column, Cell c) {
     auto at = offsetOf(page, row, column);
     memory_[at] = c.ch;

@@ -35,6 +35,7 @@ public:
     virtual ~ScreenObserver() = default;
     virtual void viewPageChanged(int page) = 0;
     virtual void viewPageCleared(int page, std::uint8_t attribute) = 0;
+    virtual void bell() = 0;
 };
 
 class TextScreen {
@@ -83,6 +84,10 @@ public:
     // One cell written directly, without moving the cursor.
     void poke(int page, int row, int column, Cell cell);
 
+    // Sounds the bell (character 7 written to the screen on the PC).
+    void bell();
+    int bellCount() const { return bells_; }
+
     void setObserver(ScreenObserver* observer) { observer_ = observer; }
     // Grows on every change, so a front end can tell when to redraw.
     std::uint64_t revision() const { return revision_; }
@@ -103,6 +108,7 @@ private:
     int cursorStop_ = 7;
     ScreenObserver* observer_ = nullptr;
     std::uint64_t revision_ = 0;
+    int bells_ = 0;
 };
 
 }  // namespace quendle::platform
