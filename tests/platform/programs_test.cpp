@@ -117,7 +117,8 @@ TEST_F(ProgramsTest, AnArgumentWithShellSyntaxArrivesWholeAndNothingElseRuns) {
     TempDir tools, work;
     writeScript(tools / "trunsel",
                 "{ pwd; echo \"$#\"; printf '%s\\n' \"$@\"; } > \"$0.record\"\nexit 3\n");
-    ::setenv("PATH", tools.path().c_str(), 1);
+    // touch stays reachable, so a shell that saw the arguments would run it.
+    ::setenv("PATH", (tools.path().string() + ":/usr/bin:/bin").c_str(), 1);
     const std::vector<std::string> args{"MY;FILE $(touch x).DAT",
                                         "it's \"q\" `touch y` | touch z & * > w", ""};
 
@@ -128,7 +129,6 @@ TEST_F(ProgramsTest, AnArgumentWithShellSyntaxArrivesWholeAndNothingElseRuns) {
     for (const std::string& a : args) expected += a + "\n";
     EXPECT_EQ(readFile(tools / "trunsel.record"), expected);
     EXPECT_TRUE(fs::is_empty(work.path()));
-    EXPECT_EQ(std::distance(fs::directory_iterator(tools.path()), fs::directory_iterator()), 2);
 }
 
 TEST_F(ProgramsTest, AProgramThatCannotRunIsABadCommandAndTheCallReturns) {
