@@ -1,0 +1,17 @@
+// Code page 437, the PC's character set, and Unicode: the screen holds CP437
+// bytes, the terminal shows and sends Unicode.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace quendle::platform {
+
+// The glyph a byte shows on the PC screen. 0 and 255 show as a blank; 1 to 31
+// and 127 as the PC's symbols for them (smileys, arrows, the house).
+char32_t cp437ToUnicode(std::uint8_t byte);
+
+// The byte whose glyph is `codePoint`, or none; a no-break space gives 255.
+std::optional<std::uint8_t> unicodeToCp437(char32_t codePoint);
+
+}  // namespace quendle::platform

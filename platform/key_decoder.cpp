@@ -1,0 +1,225 @@
+#include "platform/key_decoder.h"
+
+#include <charconv>
+
+#include "platform/cp437.h"
+
+namespace quendle::platform {
+
+namespace {
+
+constexpr unsigned char kEsc = 0x1B;
+constexpr std::size_t kMaxParams = 16;
+constexpr int kNoModifier = 1;
+constexpr int kCtrlModifier = 5;
+constexpr Key kNone{};
+
+// The keys of CSI and SS3 sequences by final byte and number, with their Ctrl
+// forms where the PC had a code for them.
+struct NamedKey {
+    char final;
+    int number;
+    Key plain;
+    Key ctrl;
+};
+
+constexpr NamedKey kNamedKeys[] = {
+    {'A', 1, keys::kUp, kNone},     {'B', 1, keys::kDown, kNone},
+    {'C', 1, keys::kRight, keys::kCtrlRight},
+    {'D', 1, keys::kLeft, keys::kCtrlLeft},
+    {'H', 1, keys::kHome, kNone},   {'F', 1, keys::kEnd, keys::kCtrlEnd},
+    {'~', 1, keys::kHome, kNone},   {'~', 2, keys::kIns, kNone},
+    {'~', 3, keys::kDel, kNone},    {'~', 4, keys::kEnd, keys::kCtrlEnd},
+    {'~', 5, keys::kPgUp, kNone},   {'~', 6, keys::kPgDn, kNone},
+    {'~', 7, keys::kHome, kNone},   {'~', 8, keys::kEnd, keys::kCtrlEnd},
+};
+
+// Up to two numbers separated by ';', each defaulting to 1; none for anything else.
+std::optional<std::pair<int, int>> parseNumbers(std::string_view params) {
+    int numbers[2] = {1, 1};
+    int count = 0;
+    while (true) {
+        auto end = params.find(';');
+        std::string_view item = params.substr(0, end);
+        if (count == 2) return std::nullopt;
+        if (!item.empty()) {
+            auto [ptr, ec] = std::from_chars(item.data(), item.data() + item.size(), numbers[count]);
+            if (ec != std::errc{} || ptr != item.data() + item.size()) return std::nullopt;
+        }
+        ++count;
+        if (end == std::string_view::npos) break;
+        params.remove_prefix(end + 1);
+    }
+    return std::pair{numbers[0], numbers[1]};
+}
+
+std::optional<Key> namedKey(char final, int number, int modifier) {
+    for (const auto& named : kNamedKeys) {
+        if (named.final != final || named.number != number) continue;
+        if (modifier == kNoModifier) return named.plain;
+        if (modifier == kCtrlModifier && named.ctrl != kNone) return named.ctrl;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool isLetter(unsigned char byte) {
+    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
+}
+
+}  // namespace
+
+void KeyDecoder::feed(std::string_view bytes, TimePoint now) {
+    expire(now);
+    for (char c : bytes) {
+        lastByte_ = now;
+        take(static_cast<unsigned char>(c));
+    }
+}
+
+std::optional<KeyDecoder::TimePoint> KeyDecoder::deadline() const {
+    if (state_ == State::Ground) return std::nullopt;
+    return lastByte_ + kSequenceTimeout;
+}
+
+void KeyDecoder::expire(TimePoint now) {
+    auto due = deadline();
+    if (!due || now < *due) return;
+    if (state_ == State::Escape) emit(keys::kEsc);
+    if (state_ == State::Ss3 && params_.empty()) emit(Key::alt('O'));
+    reset();
+}
+
+std::optional<Key> KeyDecoder::next() {
+    if (keys_.empty()) return std::nullopt;
+    Key key = keys_.front();
+    keys_.pop_front();
+    return key;
+}
+
+void KeyDecoder::reset() {
+    state_ = State::Ground;
+    params_.clear();
+}
+
+void KeyDecoder::take(unsigned char byte) {
+    switch (state_) {
+        case State::Ground:
+            takeGround(byte);
+            break;
+        case State::Escape:
+            takeEscape(byte);
+            break;
+        case State::Csi:
+        case State::Ss3:
+        case State::LinuxFunction:
+            takeSequence(byte);
+            break;
+        case State::Utf8:
+            takeUtf8(byte);
+            break;
+    }
+}
+
+void KeyDecoder::takeGround(unsigned char byte) {
+    if (byte == kEsc) {
+        state_ = State::Escape;
+    } else if (byte == '\r' || byte == '\n') {
+        emit(keys::kEnter);
+    } else if (byte == 127 || byte == '\b') {
+        emit(keys::kBackspace);
+    } else if (byte >= 0x80) {
+        startUtf8(byte);
+    } else if (byte != 0) {
+        // Code 0 would read as an extended key; Ctrl-@ has no PC character.
+        emit(Key::character(byte));
+    }
+}
+
+void KeyDecoder::takeEscape(unsigned char byte) {
+    if (byte == '[') {
+        state_ = State::Csi;
+    } else if (byte == 'O') {
+        state_ = State::Ss3;
+    } else if (isLetter(byte)) {
+        emit(Key::alt(static_cast<char>(byte)));
+        reset();
+    } else {
+        // Esc followed by anything else is Esc, then that key.
+        emit(keys::kEsc);
+        reset();
+        takeGround(byte);
+    }
+}
+
+void KeyDecoder::takeSequence(unsigned char byte) {
+    bool isFinal = byte >= 0x40 && byte <= 0x7E;
+    bool isParam = state_ == State::Ss3 ? (byte >= 0x30 && byte <= 0x3F)
+                                         : (byte >= 0x20 && byte <= 0x3F);
+    if (state_ == State::LinuxFunction) {
+        // The Linux console's F1 to F5 (Esc [ [ A to E): dropped whole.
+        reset();
+        if (!isFinal) takeGround(byte);
+    } else if (isParam) {
+        // An over-long sequence keeps its place but can no longer match a key.
+        if (params_.size() < kMaxParams) {
+            params_ += static_cast<char>(byte);
+        } else {
+            params_.back() = '?';
+        }
+    } else if (isFinal && state_ == State::Csi && byte == '[' && params_.empty()) {
+        state_ = State::LinuxFunction;
+    } else if (isFinal) {
+        finishSequence(byte);
+    } else {
+        // A control byte inside a sequence breaks it off; the byte counts on its own.
+        reset();
+        takeGround(byte);
+    }
+}
+
+void KeyDecoder::finishSequence(unsigned char final) {
+    if (auto numbers = parseNumbers(params_)) {
+        auto [number, modifier] = *numbers;
+        // SS3 carries at most a modifier (Esc O 5 D), never a key number.
+        if (state_ == State::Ss3 && !params_.empty()) {
+            modifier = number;
+            number = 1;
+        }
+        if (auto key = namedKey(static_cast<char>(final), number, modifier)) emit(*key);
+    }
+    reset();
+}
+
+void KeyDecoder::startUtf8(unsigned char lead) {
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        utf8Remaining_ = 1;
+        codePoint_ = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        utf8Remaining_ = 2;
+        codePoint_ = lead & 0x0Fu;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        utf8Remaining_ = 3;
+        codePoint_ = lead & 0x07u;
+    } else {
+        return;  // not a lead byte: dropped
+    }
+    state_ = State::Utf8;
+}
+
+void KeyDecoder::takeUtf8(unsigned char byte) {
+    if ((byte & 0xC0) != 0x80) {
+        // A character cut short is dropped; the byte starts afresh.
+        reset();
+        takeGround(byte);
+        return;
+    }
+    codePoint_ = (codePoint_ << 6) | (byte & 0x3Fu);
+    if (--utf8Remaining_ > 0) return;
+    reset();
+    // Only the upper half: the PC's glyphs for control codes must not type control keys.
+    auto cp437 = unicodeToCp437(codePoint_);
+    if (cp437 && *cp437 >= 0x80) emit(Key::character(*cp437));
+}
+
+}  // namespace quendle::platform
