@@ -1,0 +1,59 @@
+#include "manager/key_table.h"
+
+#include <array>
+
+#include "manager/navigation.h"
+#include "manager/quit.h"
+
+namespace quendle::manager {
+
+namespace {
+
+using platform::Key;
+namespace keys = platform::keys;
+
+constexpr std::array<KeyEntry, 26> kKeyTable{{
+    {keys::kDown, nextCard, Exit::Returns, "next card"},
+    {keys::kUp, previousCard, Exit::Returns, "previous card"},
+    {keys::kPgDn, sevenCardsOn, Exit::Returns, "seven cards on"},
+    {keys::kPgUp, sevenCardsBack, Exit::Returns, "seven cards back"},
+    {keys::kHome, firstCard, Exit::Returns, "first card"},
+    {keys::kEnd, lastCard, Exit::Returns, "last card"},
+    {Key::alt('A'), nullptr, Exit::Returns, "add a card"},
+    {Key::alt('E'), nullptr, Exit::Returns, "command interpreter"},
+    {Key::alt('S'), nullptr, Exit::Returns, "select a card file"},
+    {Key::alt('H'), toggleHelpPanel, Exit::Returns, "help toggle"},
+    {Key::alt('M'), nullptr, Exit::Returns, "modify the card"},
+    {Key::alt('F'), nullptr, Exit::Returns, "find a name"},
+    {Key::alt('C'), nullptr, Exit::Leaves, "create a card file"},
+    {Key::alt('D'), nullptr, Exit::Returns, "dial a number"},
+    {Key::alt('I'), nullptr, Exit::Leaves, "state index"},
+    {Key::alt('T'), nullptr, Exit::Leaves, "area-code table"},
+    {Key::alt('L'), nullptr, Exit::Returns, "list the card files"},
+    {Key::alt('X'), quit, Exit::Leaves, "quit"},
+    // The utilities menu sets the current key to the one chosen in it, which
+    // the entries after it then take up in the same pass.
+    {Key::alt('U'), nullptr, Exit::Returns, "utilities menu"},
+    {Key::alt('P'), nullptr, Exit::Returns, "print the card"},
+    {Key::alt('Q'), nullptr, Exit::Returns, "print all cards"},
+    {Key::ctrl('O'), nullptr, Exit::Returns, "operating parameters"},
+    {Key::ctrl('E'), nullptr, Exit::Returns, "export the card"},
+    {Key::ctrl('I'), nullptr, Exit::Returns, "import a card"},  // also the Tab key
+    {Key::ctrl('D'), nullptr, Exit::Leaves, "delete the card"},
+    {Key::ctrl('A'), nullptr, Exit::Leaves, "letter program"},
+}};
+
+}  // namespace
+
+std::span<const KeyEntry> keyTable() {
+    return kKeyTable;
+}
+
+Action actionFor(platform::Key key) {
+    for (const auto& entry : kKeyTable) {
+        if (entry.key == key) return entry.action;
+    }
+    return nullptr;
+}
+
+}  // namespace quendle::manager

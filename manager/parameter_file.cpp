@@ -1,0 +1,83 @@
+#include "manager/parameter_file.h"
+
+#include <array>
+#include <cerrno>
+
+#include "cardfile/card_record.h"
+#include "manager/text_file.h"
+#include "platform/dos_names.h"
+#include "platform/error.h"
+#include "platform/replacement_file.h"
+
+namespace quendle::manager {
+
+namespace {
+
+constexpr std::size_t kItemCount = 4;
+
+// One item from `at` on; `at` is left on the comma after it or at the end.
+std::string nextItem(std::string_view line, std::size_t& at) {
+    while (at < line.size() && line[at] == ' ') ++at;
+    if (at < line.size() && line[at] == '"') {
+        std::size_t close = line.find('"', at + 1);
+        std::string item(line.substr(
+            at + 1, close == std::string_view::npos ? std::string_view::npos : close - at - 1));
+        // Anything between the closing quote and the comma is not part of the item.
+        at = close == std::string_view::npos ? line.size() : line.find(',', close);
+        if (at == std::string_view::npos) at = line.size();
+        return item;
+    }
+    std::size_t end = line.find(',', at);
+    if (end == std::string_view::npos) end = line.size();
+    std::string item(cardfile::trimTrailingSpaces(line.substr(at, end - at)));
+    at = end;
+    return item;
+}
+
+}  // namespace
+
+std::vector<std::string> parseParameterItems(std::string_view text) {
+    std::string_view line = text.substr(0, text.find_first_of("\r\n"));
+    std::vector<std::string> items;
+    if (line.find_first_not_of(' ') == std::string_view::npos) return items;
+    std::size_t at = 0;
+    for (;;) {
+        items.push_back(nextItem(line, at));
+        if (at >= line.size()) return items;
+        ++at;  // past the comma
+    }
+}
+
+void readParameterFile(ManagerState& state) {
+    std::string text;
+    try {
+        text = readWholeFile(platform::resolveDosName(kParameterFileName));
+    } catch (const platform::Error& error) {
+        if (error.sysErrno() == ENOENT) return;
+        throw;
+    }
+    std::vector<std::string> items = parseParameterItems(text);
+    std::array<std::string*, kItemCount> targets{&state.comPort, &state.dialMode, &state.dataFile,
+                                                 &state.modemString};
+    for (std::size_t i = 0; i < kItemCount && i < items.size(); ++i) {
+        if (!items[i].empty()) *targets[i] = items[i];
+    }
+    if (!items.empty() && items.size() < kItemCount) {
+        throw platform::Error(platform::code::kInputPastEnd,
+                              "the parameter file holds fewer than four items");
+    }
+}
+
+std::string formatParameterLine(const ManagerState& state) {
+    return "\"" + state.comPort + "\",\"" + state.dialMode + "\",\"" + state.defaultFile + "\",\"" +
+           state.modemString + "\"\r\n";
+}
+
+void writeParameterFile(const ManagerState& state) {
+    std::filesystem::path target = platform::resolveDosName(kParameterFileName);
+    platform::ReplacementFile file(platform::directoryOf(target));
+    file.write(formatParameterLine(state));
+    file.commit(target);
+}
+
+}  // namespace quendle::manager

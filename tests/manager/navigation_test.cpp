@@ -1,0 +1,96 @@
+// The six navigation keys and their limits.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/key.h"
+#include "tests/manager/manager_harness.h"
+
+namespace quendle::test {
+namespace {
+
+using platform::Key;
+namespace keys = platform::keys;
+
+struct Move {
+    const char* what;
+    std::size_t cards;
+    int downsFirst;  // Down presses that bring the starting card on show
+    Key key;
+    std::int64_t expected;
+};
+
+const Move kMoves[] = {
+    {"Down goes on by one", 5, 1, keys::kDown, 3},
+    {"Down on the last card wraps to card 1", 5, 4, keys::kDown, 1},
+    {"Up goes back by one", 5, 2, keys::kUp, 2},
+    {"Up on card 1 wraps to the last card", 5, 0, keys::kUp, 5},
+    {"PgDn goes seven on", 12, 2, keys::kPgDn, 10},
+    {"PgDn with eight cards from card 5 shows card 4", 8, 4, keys::kPgDn, 4},
+    {"PgDn from card 1 of eight shows card 8", 8, 0, keys::kPgDn, 8},
+    {"PgDn with seven cards does nothing", 7, 2, keys::kPgDn, 3},
+    {"PgUp with nine cards from card 3 shows card 5", 9, 2, keys::kPgUp, 5},
+    {"PgUp from card 9 of nine shows card 2", 9, 8, keys::kPgUp, 2},
+    {"PgUp with eight cards does nothing", 8, 4, keys::kPgUp, 5},
+    {"Home shows card 1", 6, 4, keys::kHome, 1},
+    {"End shows the last card", 6, 1, keys::kEnd, 6},
+    {"Down with one card stays", 1, 0, keys::kDown, 1},
+    {"Up with one card stays", 1, 0, keys::kUp, 1},
+    {"End with one card stays", 1, 0, keys::kEnd, 1},
+};
+
+TEST(Navigation, EveryKeyMovesWithinItsLimits) {
+    for (const auto& move : kMoves) {
+        SCOPED_TRACE(move.what);
+        ManagerHarness m;
+        auto names = numberedNames(move.cards);
+        m.writeCards("QUIL.DAT", names);
+        for (int i = 0; i < move.downsFirst; ++i) m.press({keys::kDown});
+        m.press({move.key});
+        m.start();
+        EXPECT_EQ(m.state().currentCard, move.expected);
+        EXPECT_EQ(m.state().shownCard, move.expected);
+        const std::string& name = names[static_cast<std::size_t>(move.expected - 1)];
+        EXPECT_EQ(m.text(15, 12, 6), name);
+        EXPECT_EQ(m.state().record, namedCard(name));
+    }
+}
+
+TEST(Navigation, KeysThatDoNotActLeaveTheScreenAsItIs) {
+    struct Case {
+        const char* what;
+        std::size_t cards;
+        Key key;
+    };
+    const Case cases[] = {
+        {"PgDn with seven cards", 7, keys::kPgDn}, {"PgUp with eight cards", 8, keys::kPgUp},
+        {"Home with one card", 1, keys::kHome},    {"Down with one card", 1, keys::kDown},
+        {"PgDn with one card", 1, keys::kPgDn},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ManagerHarness m;
+        m.writeCards("QUIL.DAT", numberedNames(c.cards));
+        m.press({keys::kDown, keys::kDown});
+        m.start();
+        std::string before = m.page(2);
+        m.press({c.key});
+        m.resume();
+        EXPECT_EQ(m.page(2), before);
+    }
+}
+
+TEST(Navigation, BrowsingShowsDeletedAndEmptyRecordsLikeCards) {
+    ManagerHarness m;
+    m.writeText("QUIL.DAT", cardFileBytes({"ADAMS", "~", " "}));
+    m.press({keys::kDown});
+    m.start();
+    EXPECT_EQ(m.text(15, 12, 1), "~");
+    m.press({keys::kDown});
+    m.resume();
+    EXPECT_EQ(m.text(15, 12, 36), std::string(32, ' ') + " 3  ");
+}
+
+}  // namespace
+}  // namespace quendle::test
