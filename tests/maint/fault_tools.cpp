@@ -1,0 +1,97 @@
+#include "tests/maint/fault_tools.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <fstream>
+
+extern char** environ;
+
+namespace quendle::test {
+
+namespace {
+
+// The small-disk script ends with this status when it cannot set up.
+constexpr int kNoSmallDisk = 90;
+// And the shell with this one when unshare is missing.
+constexpr int kNotFound = 127;
+
+constexpr const char* kSmallDiskScript = R"(
+mount -t tmpfs -o size="$QT_SIZE" tmpfs "$QT_MOUNT" || exit 90
+cp -a "$QT_SEED/." "$QT_MOUNT/" && cd "$QT_MOUNT" || exit 90
+"$@"
+status=$?
+cp -a "$QT_MOUNT/." "$QT_RESULT/"
+exit $status
+)";
+
+}  // namespace
+
+bool runQuietly(const std::vector<std::string>& command) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    std::vector<char*> argv;
+    std::vector<std::string> words = command;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) return false;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool straceUsable() {
+    static const bool usable = runQuietly({"strace", "-o", "/dev/null", "true"});
+    return usable;
+}
+
+std::vector<std::string> straceWrapper(const std::filesystem::path& log, const std::string& syscall,
+                                       const std::string& tamper,
+                                       const std::vector<std::filesystem::path>& onlyPaths) {
+    std::vector<std::string> wrapper{"strace", "-o", log.string(), "-e", "trace=write," + syscall};
+    if (!tamper.empty()) {
+        wrapper.push_back("-e");
+        wrapper.push_back("inject=" + syscall + ":" + tamper);
+    }
+    for (const std::filesystem::path& path : onlyPaths) {
+        wrapper.push_back("-P");
+        wrapper.push_back(path.string());
+    }
+    return wrapper;
+}
+
+CallCounts countCalls(const std::filesystem::path& log, const std::string& syscall) {
+    CallCounts counts;
+    bool started = false;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("write(")) started = true;
+        if (line.starts_with(syscall + "(")) ++(started ? counts.run : counts.startUp);
+    }
+    return counts;
+}
+
+std::optional<ProgramResult> runOnSmallDisk(const std::string& program,
+                                            const std::vector<std::string>& args,
+                                            const SmallDisk& disk) {
+    ProgramRun run;
+    run.args = args;
+    run.wrapper = {"unshare", "-m", "sh", "-c", kSmallDiskScript, "sh"};
+    run.env = {{"QT_MOUNT", disk.mountPoint.string()},
+               {"QT_SIZE", disk.size},
+               {"QT_SEED", disk.seed.string()},
+               {"QT_RESULT", disk.result.string()}};
+    ProgramResult result = runProgram(program, run);
+    if (result.status == kNoSmallDisk || result.status == kNotFound) return std::nullopt;
+    return result;
+}
+
+}  // namespace quendle::test

@@ -1,0 +1,232 @@
+// trunsel under faults: a full disk, a card file or directory that cannot be
+// replaced, and a failure or an interruption at each system call of a run.
+// Afterwards each card file holds its old bytes or exactly the packed ones,
+// and no temporary file is left.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/maint/fault_tools.h"
+#include "tests/maint/maint_fixtures.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace quendle::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Strings = std::vector<std::string>;
+
+const std::string kOutput = "Trunsel V1.01\nProcessing CARDS.DAT\n";
+
+// `count` cards, every tenth deleted, and what packing leaves of them.
+struct Fixture {
+    std::string before;
+    std::string packed;
+};
+
+Fixture cardsWithDeletions(int count) {
+    Fixture f;
+    for (int i = 0; i < count; ++i) {
+        std::string record = i % 10 == 9 ? kDeletedCard : card("NAME " + std::to_string(1000 + i));
+        f.before += record;
+        if (i % 10 != 9) f.packed += record;
+    }
+    return f;
+}
+
+TEST(TrunselFaults, AFullDiskLeavesTheCardFileAsItWas) {
+    TempDir dir;
+    for (const char* sub : {"seed", "disk", "result"}) fs::create_directory(dir / sub);
+    // 200 cards take 8 of the 12 pages; the copy needs 8 more.
+    const Fixture f = cardsWithDeletions(200);
+    writeFile(dir / "seed" / "CARDS.DAT", f.before);
+    auto r = runOnSmallDisk("trunsel", {"CARDS.DAT"},
+                            {dir / "disk", "48k", dir / "seed", dir / "result"});
+    if (!r) GTEST_SKIP() << "no mount namespace with a tmpfs here";
+    EXPECT_EQ(r->status, 0);
+    EXPECT_EQ(r->out, kOutput);
+    EXPECT_EQ(r->err, "  Temp file write - abort: No space left on device\n");
+    EXPECT_EQ(readFile(dir / "result" / "CARDS.DAT"), f.before);
+    EXPECT_EQ(entries(dir / "result"), Strings{"CARDS.DAT"});
+}
+
+TEST(TrunselFaults, PacksACardFileOnAnotherFileSystemThanTheCurrentDirectory) {
+    TempDir dir;
+    for (const char* sub : {"seed", "disk", "result"}) fs::create_directory(dir / sub);
+    const Fixture f = cardsWithDeletions(20);
+    writeFile(dir / "CARDS.DAT", f.before);
+    auto r = runOnSmallDisk("trunsel", {(dir / "CARDS.DAT").string()},
+                            {dir / "disk", "48k", dir / "seed", dir / "result"});
+    if (!r) GTEST_SKIP() << "no mount namespace with a tmpfs here";
+    EXPECT_EQ(r->err, "");
+    EXPECT_EQ(readFile(dir / "CARDS.DAT"), f.packed);
+    EXPECT_EQ(temporaryFiles(dir.path()), Strings{});
+    EXPECT_EQ(entries(dir / "result"), Strings{});
+}
+
+// Sets the immutable attribute on a path for the life of the object.
+class Immutable {
+public:
+    explicit Immutable(fs::path path) : path_(std::move(path)) {
+        set_ = runQuietly({"chattr", "+i", path_.string()});
+    }
+    ~Immutable() {
+        if (set_) runQuietly({"chattr", "-i", path_.string()});
+    }
+    bool set() const { return set_; }
+
+private:
+    fs::path path_;
+    bool set_ = false;
+};
+
+TEST(TrunselFaults, ACardFileThatCannotBeReplacedStaysAsItWas) {
+    TempDir dir;
+    const Fixture f = cardsWithDeletions(20);
+    writeFile(dir / "CARDS.DAT", f.before);
+    Immutable locked(dir / "CARDS.DAT");
+    if (!locked.set()) GTEST_SKIP() << "chattr +i does not work here";
+    ProgramResult r = runProgram("trunsel", runIn(dir.path(), {"CARDS.DAT"}));
+    EXPECT_EQ(r.out, kOutput);
+    EXPECT_EQ(r.err, "  Input file delete - abort: Operation not permitted\n");
+    EXPECT_EQ(readFile(dir / "CARDS.DAT"), f.before);
+    EXPECT_EQ(entries(dir.path()), Strings{"CARDS.DAT"});
+}
+
+TEST(TrunselFaults, ADirectoryThatTakesNoNewFileLeavesTheCardFileAsItWas) {
+    TempDir dir;
+    const Fixture f = cardsWithDeletions(20);
+    writeFile(dir / "CARDS.DAT", f.before);
+    Immutable locked(dir.path());
+    if (!locked.set()) GTEST_SKIP() << "chattr +i does not work here";
+    ProgramResult r = runProgram("trunsel", runIn(dir.path(), {"CARDS.DAT"}));
+    EXPECT_EQ(r.out, kOutput);
+    EXPECT_EQ(r.err, "  Temp file open: Operation not permitted\n");
+    EXPECT_EQ(readFile(dir / "CARDS.DAT"), f.before);
+    EXPECT_EQ(entries(dir.path()), Strings{"CARDS.DAT"});
+}
+
+// One system call of a run failed or interrupted, by strace.
+struct Injection {
+    std::string syscall;
+    std::string tamper;
+    bool onCardFileOnly = false;
+};
+
+std::string describe(const testing::TestParamInfo<Injection>& info) {
+    std::string name = info.param.syscall + "_" + info.param.tamper;
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    }
+    return name;
+}
+
+// Runs trunsel on a fresh copy of `f` in `dir` under strace with `tamper`.
+ProgramResult packUnderStrace(const TempDir& dir, const Fixture& f, const Injection& injection,
+                              const std::string& tamper) {
+    writeFile(dir / "CARDS.DAT", f.before);
+    // Named in full, so that strace knows the file by its path and by its
+    // descriptor alike.
+    const fs::path card = dir / "CARDS.DAT";
+    ProgramRun run = runIn(dir.path(), {card.string()});
+    // The leak check at the end makes system calls of its own.
+    run.env = {{"ASAN_OPTIONS", "detect_leaks=0"}};
+    run.wrapper =
+        straceWrapper(dir / "trace", injection.syscall, tamper,
+                      injection.onCardFileOnly ? std::vector{card} : std::vector<fs::path>{});
+    return runProgram("trunsel", run);
+}
+
+class TrunselUnderInjection : public testing::TestWithParam<Injection> {};
+
+// Every call of the kind that the program itself makes, one run each.
+TEST_P(TrunselUnderInjection, NeverLosesACardNorLeavesACopy) {
+    if (!straceUsable()) GTEST_SKIP() << "strace cannot trace here";
+    const Injection& injection = GetParam();
+    TempDir dir;
+    // More than one block to read and to write.
+    const Fixture f = cardsWithDeletions(500);
+    packUnderStrace(dir, f, injection, "");
+    CallCounts calls = countCalls(dir / "trace", injection.syscall);
+    const int first = injection.onCardFileOnly ? 1 : calls.startUp + 1;
+    const int last = calls.startUp + calls.run;
+    ASSERT_GE(last, first) << "no call to fail";
+    const bool signal = injection.tamper.starts_with("signal");
+    bool someFailed = false;
+    for (int n = first; n <= last; ++n) {
+        SCOPED_TRACE("call " + std::to_string(n));
+        ProgramResult r =
+            packUnderStrace(dir, f, injection, injection.tamper + ":when=" + std::to_string(n));
+        fs::remove(dir / "trace");
+        const std::string after = readFile(dir / "CARDS.DAT");
+        EXPECT_TRUE(after == f.before || after == f.packed);
+        EXPECT_EQ(entries(dir.path()), Strings{"CARDS.DAT"});
+        if (signal) {
+            EXPECT_EQ(r.status, 128 + SIGTERM);
+            continue;
+        }
+        EXPECT_EQ(r.status, 0);
+        // A failure is reported exactly when the card file kept its old bytes.
+        const bool reported = !r.err.empty();
+        EXPECT_EQ(reported, after == f.before) << r.err;
+        if (reported) {
+            EXPECT_TRUE(r.err.starts_with("  ") && r.err.ends_with("\n") &&
+                        r.err.find('\n') == r.err.size() - 1)
+                << r.err;
+        }
+        someFailed = someFailed || reported;
+    }
+    if (!signal) {
+        EXPECT_TRUE(someFailed) << "no injected failure reached the pack";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, TrunselUnderInjection,
+    testing::Values(Injection{"write", "error=ENOSPC"}, Injection{"write", "signal=TERM"},
+                    Injection{"read", "error=EIO", true}, Injection{"openat", "error=EMFILE"},
+                    Injection{"fchmod", "error=EPERM"}, Injection{"fsync", "error=EIO"},
+                    Injection{"close", "error=EIO"}, Injection{"rename", "error=EXDEV"}),
+    describe);
+
+struct ExactReport {
+    Injection injection;
+    std::string report;
+};
+
+class TrunselReportsTheFailedStep : public testing::TestWithParam<ExactReport> {};
+
+TEST_P(TrunselReportsTheFailedStep, WithTheSystemsText) {
+    if (!straceUsable()) GTEST_SKIP() << "strace cannot trace here";
+    TempDir dir;
+    const Fixture f = cardsWithDeletions(20);
+    const Injection& injection = GetParam().injection;
+    ProgramResult r = packUnderStrace(dir, f, injection, injection.tamper);
+    fs::remove(dir / "trace");
+    EXPECT_EQ(r.out, "Trunsel V1.01\nProcessing " + (dir / "CARDS.DAT").string() + "\n");
+    EXPECT_EQ(r.err, GetParam().report);
+    EXPECT_EQ(readFile(dir / "CARDS.DAT"), f.before);
+    EXPECT_EQ(entries(dir.path()), Strings{"CARDS.DAT"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, TrunselReportsTheFailedStep,
+    testing::Values(
+        ExactReport{{"openat", "error=EACCES", true}, "  Input file open: Permission denied\n"},
+        ExactReport{{"read", "error=EIO", true}, "  Input file read - abort: Input/output error\n"},
+        // The banner and the "Processing" line are the first two writes.
+        ExactReport{{"write", "error=ENOSPC:when=3"},
+                    "  Temp file write - abort: No space left on device\n"},
+        ExactReport{{"fsync", "error=EIO:when=1"},
+                    "  Temp file write - abort: Input/output error\n"},
+        ExactReport{{"rename", "error=EXDEV"},
+                    "  Input file delete - abort: Invalid cross-device link\n"}),
+    [](const testing::TestParamInfo<ExactReport>& step) {
+        return describe({step.param.injection, step.index});
+    });
+
+}  // namespace
+}  // namespace quendle::test
