@@ -46,12 +46,16 @@ void ReplacementFile::write(std::string_view bytes) {
     }
 }
 
+void ReplacementFile::flush() {
+    if (::fsync(fd_) != 0) throwErrno(path_.string());
+}
+
 void ReplacementFile::commit(const fs::path& target) {
     struct stat old {};
     if (::stat(target.c_str(), &old) == 0 && ::fchmod(fd_, old.st_mode & 07777) != 0) {
         throwErrno(path_.string());
     }
-    if (::fsync(fd_) != 0) throwErrno(path_.string());
+    flush();
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) throwErrno(path_.string());
