@@ -24,14 +24,20 @@ struct NamedKey {
 };
 
 constexpr NamedKey kNamedKeys[] = {
-    {'A', 1, keys::kUp, kNone},     {'B', 1, keys::kDown, kNone},
+    {'A', 1, keys::kUp, kNone},
+    {'B', 1, keys::kDown, kNone},
     {'C', 1, keys::kRight, keys::kCtrlRight},
     {'D', 1, keys::kLeft, keys::kCtrlLeft},
-    {'H', 1, keys::kHome, kNone},   {'F', 1, keys::kEnd, keys::kCtrlEnd},
-    {'~', 1, keys::kHome, kNone},   {'~', 2, keys::kIns, kNone},
-    {'~', 3, keys::kDel, kNone},    {'~', 4, keys::kEnd, keys::kCtrlEnd},
-    {'~', 5, keys::kPgUp, kNone},   {'~', 6, keys::kPgDn, kNone},
-    {'~', 7, keys::kHome, kNone},   {'~', 8, keys::kEnd, keys::kCtrlEnd},
+    {'H', 1, keys::kHome, kNone},
+    {'F', 1, keys::kEnd, keys::kCtrlEnd},
+    {'~', 1, keys::kHome, kNone},
+    {'~', 2, keys::kIns, kNone},
+    {'~', 3, keys::kDel, kNone},
+    {'~', 4, keys::kEnd, keys::kCtrlEnd},
+    {'~', 5, keys::kPgUp, kNone},
+    {'~', 6, keys::kPgDn, kNone},
+    {'~', 7, keys::kHome, kNone},
+    {'~', 8, keys::kEnd, keys::kCtrlEnd},
 };
 
 // Up to two numbers separated by ';', each defaulting to 1; none for anything else.
@@ -43,7 +49,8 @@ std::optional<std::pair<int, int>> parseNumbers(std::string_view params) {
         std::string_view item = params.substr(0, end);
         if (count == 2) return std::nullopt;
         if (!item.empty()) {
-            auto [ptr, ec] = std::from_chars(item.data(), item.data() + item.size(), numbers[count]);
+            auto [ptr, ec] =
+                std::from_chars(item.data(), item.data() + item.size(), numbers[count]);
             if (ec != std::errc{} || ptr != item.data() + item.size()) return std::nullopt;
         }
         ++count;
@@ -154,8 +161,8 @@ void KeyDecoder::takeEscape(unsigned char byte) {
 
 void KeyDecoder::takeSequence(unsigned char byte) {
     bool isFinal = byte >= 0x40 && byte <= 0x7E;
-    bool isParam = state_ == State::Ss3 ? (byte >= 0x30 && byte <= 0x3F)
-                                         : (byte >= 0x20 && byte <= 0x3F);
+    bool isParam =
+        state_ == State::Ss3 ? (byte >= 0x30 && byte <= 0x3F) : (byte >= 0x20 && byte <= 0x3F);
     if (state_ == State::LinuxFunction) {
         // The Linux console's F1 to F5 (Esc [ [ A to E): dropped whole.
         reset();

@@ -123,7 +123,8 @@ int collectLeaveCurses(int c) {
 
 void collectCapability(const char* name) {
     char* value = tigetstr(name);
-    if (value != nullptr && value != reinterpret_cast<char*>(-1)) tputs(value, 1, collectLeaveCurses);
+    if (value != nullptr && value != reinterpret_cast<char*>(-1))
+        tputs(value, 1, collectLeaveCurses);
 }
 
 int waitingMilliseconds(SteadyClock::time_point now, SteadyClock::time_point until) {
@@ -224,7 +225,8 @@ class Terminal::Curses {
 public:
     explicit Curses(int colours) : colours_(colours) {
         screen_ = newterm(nullptr, stdout, stdin);
-        if (screen_ == nullptr) throw TerminalError("Cannot set up the terminal for full-screen use.");
+        if (screen_ == nullptr)
+            throw TerminalError("Cannot set up the terminal for full-screen use.");
         set_term(screen_);
         // Raw keys: no signals from Ctrl-C or Ctrl-\, no flow control from
         // Ctrl-S and Ctrl-Q, CR as it is typed. Input is read byte by byte
@@ -461,7 +463,9 @@ std::optional<Key> Terminal::read(std::optional<milliseconds> limit) {
     return decoder_.next();
 }
 
-bool Terminal::keyWaiting(milliseconds limit) { return waitForKey(limit); }
+bool Terminal::keyWaiting(milliseconds limit) {
+    return waitForKey(limit);
+}
 
 namespace {
 

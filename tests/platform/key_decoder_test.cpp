@@ -40,7 +40,9 @@ struct Case {
     std::vector<Key> keys;
 };
 
-Key ch(int code) { return Key::character(static_cast<std::uint8_t>(code)); }
+Key ch(int code) {
+    return Key::character(static_cast<std::uint8_t>(code));
+}
 
 TEST(KeyDecoder, DecodesTheTerminalsSequences) {
     const Case cases[] = {
@@ -48,35 +50,53 @@ TEST(KeyDecoder, DecodesTheTerminalsSequences) {
         {"Enter as CR or LF", "\r\n", {keys::kEnter, keys::kEnter}},
         {"Backspace as DEL or BS", "\x7f\b", {keys::kBackspace, keys::kBackspace}},
         {"Tab", "\t", {keys::kTab}},
-        {"raw control codes", "\x03\x13\x11\x1a\x1c\x04\x01\x0f",
+        {"raw control codes",
+         "\x03\x13\x11\x1a\x1c\x04\x01\x0f",
          {ch(3), ch(19), ch(17), ch(26), ch(28), ch(4), ch(1), ch(15)}},
         {"NUL is dropped", std::string("\0x", 2), {ch('x')}},
-        {"Alt letters either case", "\x1b" "a\x1bX\x1b" "e",
+        {"Alt letters either case",
+         "\x1b"
+         "a\x1bX\x1b"
+         "e",
          {Key::alt('A'), Key::alt('X'), Key::alt('E')}},
-        {"arrows CSI", "\x1b[A\x1b[B\x1b[C\x1b[D",
+        {"arrows CSI",
+         "\x1b[A\x1b[B\x1b[C\x1b[D",
          {keys::kUp, keys::kDown, keys::kRight, keys::kLeft}},
-        {"arrows SS3", "\x1bOA\x1bOB\x1bOC\x1bOD",
+        {"arrows SS3",
+         "\x1bOA\x1bOB\x1bOC\x1bOD",
          {keys::kUp, keys::kDown, keys::kRight, keys::kLeft}},
-        {"Home and End", "\x1b[H\x1b[F\x1bOH\x1bOF\x1b[1~\x1b[4~\x1b[7~\x1b[8~",
+        {"Home and End",
+         "\x1b[H\x1b[F\x1bOH\x1bOF\x1b[1~\x1b[4~\x1b[7~\x1b[8~",
          {keys::kHome, keys::kEnd, keys::kHome, keys::kEnd, keys::kHome, keys::kEnd, keys::kHome,
           keys::kEnd}},
-        {"Ins Del PgUp PgDn", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~",
+        {"Ins Del PgUp PgDn",
+         "\x1b[2~\x1b[3~\x1b[5~\x1b[6~",
          {keys::kIns, keys::kDel, keys::kPgUp, keys::kPgDn}},
-        {"Ctrl arrows and Ctrl-End", "\x1b[1;5D\x1b[1;5C\x1b[1;5F\x1b[4;5~\x1bO5D",
+        {"Ctrl arrows and Ctrl-End",
+         "\x1b[1;5D\x1b[1;5C\x1b[1;5F\x1b[4;5~\x1bO5D",
          {keys::kCtrlLeft, keys::kCtrlRight, keys::kCtrlEnd, keys::kCtrlEnd, keys::kCtrlLeft}},
         {"unknown sequences swallowed whole",
-         "\x1b[15~\x1b[1;2A\x1b[1;5A\x1b[?1;2c\x1b[200~\x1bOP\x1b[[A\x1b[Z\x1b[9999999999999999999A",
+         "\x1b[15~\x1b[1;2A\x1b[1;5A\x1b[?1;2c\x1b[200~\x1bOP\x1b[[A\x1b[Z\x1b["
+         "9999999999999999999A",
          {}},
         {"unknown sequence then a key", "\x1b[24~q\x1b[[Bw", {ch('q'), ch('w')}},
-        {"Esc then a non-letter is two keys", "\x1b" "1\x1b\r", {keys::kEsc, ch('1'), keys::kEsc,
-                                                                 keys::kEnter}},
+        {"Esc then a non-letter is two keys",
+         "\x1b"
+         "1\x1b\r",
+         {keys::kEsc, ch('1'), keys::kEsc, keys::kEnter}},
         {"Esc Esc", "\x1b\x1b", {keys::kEsc, keys::kEsc}},
         {"a control byte breaks a sequence off", "\x1b[1\r", {keys::kEnter}},
-        {"UTF-8 through CP437", "\xc3\xbc\xc3\x89\xc2\xa3\xe2\x96\x91\xce\xb1\xc2\xa0",
+        {"UTF-8 through CP437",
+         "\xc3\xbc\xc3\x89\xc2\xa3\xe2\x96\x91\xce\xb1\xc2\xa0",
          {ch(129), ch(144), ch(156), ch(176), ch(224), ch(255)}},
         {"UTF-8 without a CP437 byte, or for a control glyph, is dropped",
-         "\xe2\x82\xac\xe2\x98\xba\xe2\x8c\x82\xf0\x9f\x98\x80k", {ch('k')}},
-        {"broken UTF-8 is dropped", "\xc3" "a\xbc\xff\xe2\x96" "b", {ch('a'), ch('b')}},
+         "\xe2\x82\xac\xe2\x98\xba\xe2\x8c\x82\xf0\x9f\x98\x80k",
+         {ch('k')}},
+        {"broken UTF-8 is dropped",
+         "\xc3"
+         "a\xbc\xff\xe2\x96"
+         "b",
+         {ch('a'), ch('b')}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(describe(decode(c.bytes)), describe(c.keys)) << c.what;

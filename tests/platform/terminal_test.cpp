@@ -1,0 +1,353 @@
+// The terminal front end in a real pseudo-terminal: terminal_demo runs under
+// tmux, keys go in with send-keys, and the screen comes back from capture-pane.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace quendle::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Tool {
+    int status = -1;
+    std::string out;
+};
+
+Tool runTool(const std::vector<std::string>& argv) {
+    int out[2];
+    if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        ::dup2(out[1], 2);
+        ::close(out[0]);
+        ::close(out[1]);
+        std::vector<std::string> copies = argv;
+        std::vector<char*> args;
+        for (auto& a : copies) args.push_back(a.data());
+        args.push_back(nullptr);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    Tool result;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0) {
+        result.out.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+// One cell of tmux's screen: the character and its colours in the terminal's
+// numbering (0-7, bright 8-15, -1 for the default).
+struct Shown {
+    std::string ch;
+    int fg = -1;
+    int bg = -1;
+    bool bold = false;
+    bool operator==(const Shown&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Shown& s) {
+    return os << "'" << s.ch << "' fg " << s.fg << " bg " << s.bg << (s.bold ? " bold" : "");
+}
+
+// The rows of `capture-pane -e` taken apart into cells.
+class Grid {
+public:
+    explicit Grid(const std::string& capture) {
+        Shown pen;
+        rows_.emplace_back();
+        for (std::size_t i = 0; i < capture.size();) {
+            unsigned char c = static_cast<unsigned char>(capture[i]);
+            if (c == '\n') {
+                rows_.emplace_back();
+                ++i;
+            } else if (c == 0x1B && i + 1 < capture.size() && capture[i + 1] == '[') {
+                auto end = capture.find('m', i);
+                applySgr(pen, capture.substr(i + 2, end - i - 2));
+                i = end + 1;
+            } else {
+                std::size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+                Shown cell = pen;
+                cell.ch = capture.substr(i, length);
+                rows_.back().push_back(cell);
+                i += length;
+            }
+        }
+    }
+
+    // Row and column from 1; past the end of a row, a default blank.
+    Shown at(int row, int column) const {
+        const auto& cells = rows_.at(static_cast<std::size_t>(row - 1));
+        auto index = static_cast<std::size_t>(column - 1);
+        return index < cells.size() ? cells[index] : Shown{" "};
+    }
+
+private:
+    static void applySgr(Shown& pen, const std::string& params) {
+        std::vector<int> numbers;
+        std::size_t start = 0;
+        while (start <= params.size()) {
+            auto end = params.find(';', start);
+            if (end == std::string::npos) end = params.size();
+            numbers.push_back(end > start ? std::stoi(params.substr(start, end - start)) : 0);
+            start = end + 1;
+        }
+        for (std::size_t i = 0; i < numbers.size(); ++i) {
+            int n = numbers[i];
+            if (n == 0) pen = Shown{};
+            if (n == 1) pen.bold = true;
+            if (n == 22) pen.bold = false;
+            if (n >= 30 && n <= 37) pen.fg = n - 30;
+            if (n >= 40 && n <= 47) pen.bg = n - 40;
+            if (n >= 90 && n <= 97) pen.fg = n - 90 + 8;
+            if (n >= 100 && n <= 107) pen.bg = n - 100 + 8;
+            if (n == 39) pen.fg = -1;
+            if (n == 49) pen.bg = -1;
+            if ((n == 38 || n == 48) && i + 2 < numbers.size() && numbers[i + 1] == 5) {
+                (n == 38 ? pen.fg : pen.bg) = numbers[i + 2];
+                i += 2;
+            }
+        }
+    }
+
+    std::vector<std::vector<Shown>> rows_;
+};
+
+// A tmux server of its own running one shell command in an 80 x 25 window
+// (or as given), with TERM set to `term` inside.
+class Tmux {
+public:
+    Tmux(const std::string& command, int width, int height,
+         const std::string& term = "tmux-256color") {
+        static std::atomic<int> counter{0};
+        socket_ =
+            "quendle-terminal-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        writeFile(dir_ / "tmux.conf", "set -g default-terminal " + term + "\n");
+        tmux({"new-session", "-d", "-x", std::to_string(width), "-y", std::to_string(height),
+              command});
+    }
+
+    ~Tmux() { runTool({"tmux", "-L", socket_, "kill-server"}); }
+
+    Tmux(const Tmux&) = delete;
+    Tmux& operator=(const Tmux&) = delete;
+
+    Tool tmux(std::vector<std::string> args) const {
+        args.insert(args.begin(),
+                    {"tmux", "-u", "-L", socket_, "-f", (dir_ / "tmux.conf").string()});
+        return runTool(args);
+    }
+
+    void keys(const std::vector<std::string>& names) const {
+        std::vector<std::string> args = {"send-keys", "-t", "0"};
+        args.insert(args.end(), names.begin(), names.end());
+        tmux(args);
+    }
+
+    std::string text() const { return tmux({"capture-pane", "-p", "-t", "0"}).out; }
+    // With wrapped lines joined.
+    std::string joinedText() const { return tmux({"capture-pane", "-p", "-J", "-t", "0"}).out; }
+    Grid grid() const { return Grid(tmux({"capture-pane", "-p", "-e", "-t", "0"}).out); }
+
+    // Polls the screen until `text` appears on it; false after 5 seconds.
+    bool waitFor(const std::string& wanted) const {
+        return waitUntil(
+            [&](const std::string& screen) { return screen.find(wanted) != std::string::npos; });
+    }
+    bool waitUntil(const std::function<bool(const std::string&)>& ready) const {
+        auto until = std::chrono::steady_clock::now() + 5s;
+        while (std::chrono::steady_clock::now() < until) {
+            if (ready(text())) return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+
+    void resize(int width, int height) const {
+        tmux({"resize-window", "-t", "0", "-x", std::to_string(width), "-y",
+              std::to_string(height)});
+    }
+
+private:
+    TempDir dir_;
+    std::string socket_;
+};
+
+// The demo run by a shell that shows a line of its own first, and afterwards
+// tells whether the terminal's modes are as before and the demo's exit status.
+std::string demoInShell() {
+    return "sh -c 'echo SHELL SCREEN; modes=$(stty -g); \"$0\"; status=$?; "
+           "[ \"$(stty -g)\" = \"$modes\" ] && echo modes-restored; "
+           "echo demo-status=$status; exec sleep 60' '" +
+           programPath("terminal_demo").string() + "'";
+}
+
+class TerminalTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (runTool({"tmux", "-V"}).status != 0) GTEST_SKIP() << "tmux is not installed";
+    }
+};
+
+const char* const kFrame[] = {
+    "┌──────────┐", "│LIGHT RED │", "└┴├────────┘", "╔══╗", "║▒▒║", "╚══╝", "↑↓☺ | |",
+};
+
+// Terminal colours: the PC's blue (1) is the terminal's 4, its red (4) the terminal's 1.
+constexpr int kBlue = 4, kRed = 1, kGrey = 7, kBlack = 0;
+
+TEST_F(TerminalTest, DrawsThePageInUnicodeAndThePcColours) {
+    Tmux tmux(demoInShell(), 80, 25);
+    ASSERT_TRUE(tmux.waitFor("LIGHT RED")) << tmux.text();
+    std::string screen = tmux.text();
+    for (const char* line : kFrame)
+        EXPECT_NE(screen.find(std::string(line) + "\n"), std::string::npos) << line;
+    EXPECT_EQ(screen.find("SHELL SCREEN"), std::string::npos)
+        << "page 2 is on the alternate screen";
+
+    Grid grid = tmux.grid();
+    EXPECT_EQ(grid.at(1, 1), (Shown{"┌", 10, kBlue}));
+    EXPECT_EQ(grid.at(2, 2), (Shown{"L", 9, kBlue}));
+    EXPECT_EQ(grid.at(4, 2), (Shown{"═", 11, kBlue}));
+    EXPECT_EQ(grid.at(7, 1), (Shown{"↑", 14, kBlue}));
+    EXPECT_EQ(grid.at(7, 4), (Shown{" ", 14, kBlue})) << "255 is a blank";
+    EXPECT_EQ(grid.at(7, 6), (Shown{" ", 14, kBlue})) << "0 is a blank";
+    EXPECT_EQ(grid.at(8, 1), (Shown{"G", kGrey, kBlack}));
+    EXPECT_EQ(grid.at(8, 15), (Shown{"B", kBlue, kGrey}));
+    EXPECT_EQ(grid.at(8, 28), (Shown{"B", 11, kBlue})) << "the blink bit is dropped";
+    EXPECT_EQ(grid.at(9, 1), (Shown{"ü", 15, kRed}));
+    EXPECT_EQ(grid.at(9, 2), (Shown{"é", 15, kRed}));
+    EXPECT_EQ(grid.at(25, 80), (Shown{"Z", 13, kBlue})) << "the last cell is drawn too";
+}
+
+TEST_F(TerminalTest, BrightColoursAreBoldOnAnEightColourTerminal) {
+    Tmux tmux(demoInShell(), 80, 25, "screen");
+    ASSERT_TRUE(tmux.waitFor("LIGHT RED")) << tmux.text();
+    Grid grid = tmux.grid();
+    EXPECT_EQ(grid.at(2, 2), (Shown{"L", kRed, kBlue, true}));
+    EXPECT_EQ(grid.at(8, 1), (Shown{"G", kGrey, kBlack, false}));
+}
+
+TEST_F(TerminalTest, KeysArriveAsPcKeys) {
+    Tmux tmux(demoInShell(), 80, 25);
+    ASSERT_TRUE(tmux.waitFor("LIGHT RED")) << tmux.text();
+    // Esc alone, then after it has been taken as Esc, a batch of keys.
+    tmux.keys({"Escape"});
+    ASSERT_TRUE(tmux.waitFor("KEY 1: 27/0")) << tmux.text();
+    tmux.keys({"M-a", "M-X", "Up", "C-Right", "C-Left", "C-End", "DC", "ü", "C-c", "C-s", "C-z"});
+    ASSERT_TRUE(tmux.waitFor("KEY 12:")) << tmux.text();
+    std::string screen = tmux.text();
+    const char* const expected[] = {
+        "KEY 2: 0/30",  "KEY 3: 0/45",  "KEY 4: 0/72",  "KEY 5: 0/116",
+        "KEY 6: 0/115", "KEY 7: 0/117", "KEY 8: 0/83",  "KEY 9: 129/0",
+        "KEY 10: 3/0",  "KEY 11: 19/0", "KEY 12: 26/0",
+    };
+    for (const char* line : expected) EXPECT_NE(screen.find(line), std::string::npos) << line;
+}
+
+TEST_F(TerminalTest, PageZeroIsTheShellsScreen) {
+    Tmux tmux(demoInShell(), 80, 25);
+    ASSERT_TRUE(tmux.waitFor("LIGHT RED")) << tmux.text();
+    tmux.keys({"C-q"});
+    ASSERT_TRUE(tmux.waitFor("demo-status=0")) << tmux.text();
+    std::string screen = tmux.text();
+    EXPECT_EQ(screen.rfind("SHELL SCREEN\nmodes-restored\ndemo-status=0\n", 0), 0u) << screen;
+    EXPECT_EQ(screen.find("LIGHT RED"), std::string::npos);
+}
+
+TEST_F(TerminalTest, OutsideProgramsGetPageZeroClearedInTheColoursInEffect) {
+    Tmux tmux(demoInShell(), 80, 25);
+    ASSERT_TRUE(tmux.waitFor("LIGHT RED")) << tmux.text();
+    tmux.keys({"C-p"});
+    ASSERT_TRUE(tmux.waitFor("OUTSIDE PROGRAM")) << tmux.text();
+    EXPECT_EQ(tmux.text().find("SHELL SCREEN"), std::string::npos) << "page 0 was cleared";
+    EXPECT_EQ(tmux.grid().at(1, 1), (Shown{"O", 14, kBlue}));
+    // A key read on page 0 comes raw, without Enter; page 2 is then drawn again in full.
+    tmux.keys({"x"});
+    ASSERT_TRUE(tmux.waitFor("KEY 1: 120/0")) << tmux.text();
+    EXPECT_NE(tmux.text().find("┌──────────┐"), std::string::npos);
+    tmux.keys({"C-q"});
+    ASSERT_TRUE(tmux.waitFor("demo-status=0")) << tmux.text();
+    Grid grid = tmux.grid();
+    EXPECT_EQ(grid.at(1, 1), (Shown{"O", 14, kBlue}));
+    EXPECT_EQ(grid.at(2, 1), (Shown{"m", -1, -1})) << "colours are reset on the way out";
+}
+
+TEST_F(TerminalTest, EveryWayOutRestoresTheTerminalFirst) {
+    struct Case {
+        const char* key;
+        const char* message;  // printed by the demo once the terminal is back
+        const char* status;
+    } cases[] = {
+        {"C-e", "SHELL SCREEN\nterminal_demo: failure with page 2 on view\n", "1"},
+        {"C-t", "SHELL SCREEN\n", "143"},
+        {"C-a", "SHELL SCREEN\n", "134"},
+    };
+    for (const auto& c : cases) {
+        Tmux tmux(demoInShell(), 80, 25);
+        ASSERT_TRUE(tmux.waitFor("LIGHT RED")) << tmux.text();
+        tmux.keys({c.key});
+        ASSERT_TRUE(tmux.waitFor("demo-status=")) << c.key << "\n" << tmux.text();
+        std::string screen = tmux.text();
+        EXPECT_EQ(screen.rfind(c.message, 0), 0u) << c.key << "\n" << screen;
+        EXPECT_NE(screen.find("modes-restored\ndemo-status=" + std::string(c.status) + "\n"),
+                  std::string::npos)
+            << c.key << "\n"
+            << screen;
+        EXPECT_EQ(screen.find("LIGHT RED"), std::string::npos) << c.key;
+    }
+}
+
+TEST_F(TerminalTest, ATooSmallWindowShowsANoticeUntilItGrows) {
+    Tmux tmux(demoInShell(), 80, 25);
+    ASSERT_TRUE(tmux.waitFor("LIGHT RED")) << tmux.text();
+    tmux.resize(60, 20);
+    ASSERT_TRUE(tmux.waitFor("needs a terminal of 80 x 25")) << tmux.text();
+    EXPECT_EQ(tmux.text().find("LIGHT RED"), std::string::npos);
+    tmux.resize(90, 30);
+    ASSERT_TRUE(tmux.waitFor("LIGHT RED")) << tmux.text();
+    EXPECT_EQ(tmux.text().find("needs a terminal"), std::string::npos);
+    Grid grid = tmux.grid();
+    EXPECT_EQ(grid.at(25, 80), (Shown{"Z", 13, kBlue}));
+    EXPECT_EQ(grid.at(25, 81), (Shown{" "})) << "cells outside 80 x 25 stay blank";
+    EXPECT_EQ(grid.at(26, 1), (Shown{" "}));
+}
+
+TEST_F(TerminalTest, ATerminalSmallerThan80By25IsRefused) {
+    Tmux tmux(demoInShell(), 60, 20);
+    ASSERT_TRUE(tmux.waitFor("demo-status=")) << tmux.text();
+    std::string screen = tmux.joinedText();
+    EXPECT_NE(screen.find("The terminal is 60 x 20; Quendle needs at least 80 columns"),
+              std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find("demo-status=1"), std::string::npos) << screen;
+}
+
+TEST(Terminal, NoTerminalIsRefused) {
+    ProgramResult result = runProgram("terminal_demo", {});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("needs a terminal"), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+}
+
+}  // namespace
+}  // namespace quendle::test
