@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,6 +23,27 @@ TEST(RecordReader, ReadsWholeRecordsAndTreatsAShortTailAsTheEnd) {
     ASSERT_EQ(reader.next(r), RecordReader::Status::Record);
     EXPECT_EQ(reader.next(r), RecordReader::Status::End);
     ::close(fd);
+}
+
+TEST(RecordReader, JoinsRecordsThatArriveInPieces) {
+    // Each read of a packet socket returns one packet, so reads end inside records.
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds), 0);
+    std::string bytes;
+    for (char c : {'a', 'b', 'c'}) bytes += std::string(kRecordSize, c);
+    for (std::size_t at = 0; at < bytes.size(); at += 100) {
+        std::string_view piece = std::string_view(bytes).substr(at, 100);
+        ASSERT_EQ(::write(fds[1], piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+    }
+    ::close(fds[1]);
+    RecordReader reader(fds[0]);
+    CardRecord r;
+    for (char c : {'a', 'b', 'c'}) {
+        ASSERT_EQ(reader.next(r), RecordReader::Status::Record);
+        EXPECT_EQ(r.bytes(), std::string(kRecordSize, c));
+    }
+    EXPECT_EQ(reader.next(r), RecordReader::Status::End);
+    ::close(fds[0]);
 }
 
 TEST(RecordReader, ReportsAReadFailure) {
