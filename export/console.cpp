@@ -1,0 +1,102 @@
+#include "export/console.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "export/run_error.h"
+
+namespace quendle::exporter {
+
+namespace {
+
+// The PC orders its colours blue, green, red in the bits; ANSI red, green,
+// blue. The index is the PC colour, the value the ANSI colour.
+constexpr std::array<int, 8> kAnsiForPc{0, 4, 2, 6, 1, 5, 3, 7};
+
+constexpr std::string_view kReset = "\x1b[0m";
+constexpr std::string_view kLineEnd = "\r\n";
+
+bool controlByte(unsigned char c) {
+    return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F;
+}
+
+}  // namespace
+
+std::string ansiForeground(int pc) {
+    int ansi = kAnsiForPc[static_cast<std::size_t>(pc & 7)];
+    return "\x1b[" + std::to_string((pc & 8) != 0 ? 90 + ansi : 30 + ansi) + "m";
+}
+
+std::string ansiBackground(int pc) {
+    return "\x1b[" + std::to_string(40 + kAnsiForPc[static_cast<std::size_t>(pc & 7)]) + "m";
+}
+
+Console::Console(int fd, bool styled) : fd_(fd), terminal_(::isatty(fd) == 1), styled_(styled) {}
+
+Console::~Console() {
+    if (coloured_) reportQuietly(kReset);
+}
+
+bool Console::wantsStyle(int fd) {
+    const char* noColour = std::getenv("NO_COLOR");
+    return ::isatty(fd) == 1 && (noColour == nullptr || *noColour == '\0');
+}
+
+void Console::send(std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            throw RunError(run_error::kWriteFault,
+                           std::string("console: ") + std::strerror(n < 0 ? errno : EIO));
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+void Console::line(std::string_view text) {
+    std::string bytes(text);
+    bytes += kLineEnd;
+    send(bytes);
+}
+
+void Console::data(std::string_view bytes) {
+    if (!terminal_) return send(bytes);
+    std::string shown(bytes);
+    for (char& c : shown) {
+        if (controlByte(static_cast<unsigned char>(c))) c = '.';
+    }
+    send(shown);
+}
+
+void Console::style(const std::string& sequence) {
+    if (!styled_) return;
+    send(sequence);
+    coloured_ = true;
+}
+
+void Console::setColour(int pc) {
+    style(ansiForeground(pc));
+}
+
+void Console::setBackground(int pc) {
+    style(ansiBackground(pc));
+}
+
+void Console::clear() {
+    style("\x1b[2J\x1b[H");
+}
+
+void Console::reportQuietly(std::string_view text) noexcept {
+    try {
+        send(text);
+    } catch (const RunError&) {
+        // Nowhere left to report to; the exit status still tells.
+    }
+}
+
+}  // namespace quendle::exporter

@@ -1,0 +1,63 @@
+// The console screen of the utilities: standard output, line by line, each
+// line ended by CR LF. Colours and clearing become terminal escape sequences
+// only on a terminal, and only when NO_COLOR is not set; otherwise the same
+// lines come plain, so a redirected run holds no control bytes.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quendle::exporter {
+
+namespace colour {
+inline constexpr int kBlack = 0;
+inline constexpr int kLightGrey = 7;
+inline constexpr int kLightGreen = 10;
+inline constexpr int kLightCyan = 11;
+inline constexpr int kLightRed = 12;
+inline constexpr int kYellow = 14;
+}  // namespace colour
+
+// The escape sequence that selects PC colour `pc` (0-15; 8-15 bright) as the
+// foreground, or (0-7) as the background.
+std::string ansiForeground(int pc);
+std::string ansiBackground(int pc);
+
+class Console {
+public:
+    // Writes to `fd`; `styled` allows escape sequences.
+    Console(int fd, bool styled);
+    // Puts the terminal's own colours back when any were changed.
+    ~Console();
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+
+    // Standard output is a terminal and NO_COLOR is unset or empty.
+    static bool wantsStyle(int fd);
+
+    bool styled() const { return styled_; }
+
+    // Screen text and a line end. Throws RunError (write fault) on failure.
+    void line(std::string_view text = {});
+    // Output sent to the console device: on a terminal, control bytes other
+    // than tab, line feed and carriage return show as "." so that card
+    // contents cannot drive the terminal. Throws as line() does.
+    void data(std::string_view bytes);
+    void setColour(int pc);
+    void setBackground(int pc);
+    // Clears the screen and homes the cursor; nothing when plain.
+    void clear();
+    // The run-time error report, written whatever fails.
+    void reportQuietly(std::string_view text) noexcept;
+
+private:
+    void send(std::string_view bytes);
+    void style(const std::string& sequence);
+
+    int fd_;
+    bool terminal_;
+    bool styled_;
+    bool coloured_ = false;
+};
+
+}  // namespace quendle::exporter

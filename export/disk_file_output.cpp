@@ -1,0 +1,68 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "export/output.h"
+#include "export/run_error.h"
+
+namespace quendle::exporter {
+
+namespace {
+
+constexpr std::size_t kBufferSize = 64 * 1024;
+
+}  // namespace
+
+DiskFileOutput::DiskFileOutput(const std::filesystem::path& path) : name_(path.string()) {
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0) throw RunError(createErrorNumber(errno), name_ + ": " + std::strerror(errno));
+    buffer_.reserve(kBufferSize);
+}
+
+DiskFileOutput::~DiskFileOutput() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void DiskFileOutput::write(std::string_view bytes) {
+    if (buffer_.size() + bytes.size() > kBufferSize) flush();
+    buffer_ += bytes;
+}
+
+void DiskFileOutput::flush() {
+    std::string_view rest = buffer_;
+    while (!rest.empty()) {
+        ssize_t n = ::write(fd_, rest.data(), rest.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            // A write that stores nothing is a full disk, as a short one is.
+            int err = n < 0 ? errno : ENOSPC;
+            failed_ = true;
+            throw RunError(writeErrorNumber(err), name_ + ": " + std::strerror(err));
+        }
+        rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    buffer_.clear();
+}
+
+void DiskFileOutput::close() {
+    flush();
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR) {
+        failed_ = true;
+        throw RunError(writeErrorNumber(errno), name_ + ": " + std::strerror(errno));
+    }
+}
+
+void DiskFileOutput::salvage() noexcept {
+    if (failed_ || fd_ < 0) return;
+    try {
+        flush();
+    } catch (const RunError&) {
+        // The report that follows is about the first failure.
+    }
+}
+
+}  // namespace quendle::exporter

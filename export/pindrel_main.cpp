@@ -1,0 +1,5 @@
+#include "export/programs.h"
+
+int main(int argc, char** argv) {
+    return quendle::exporter::runFrame(quendle::exporter::kPindrel, argc, argv);
+}
