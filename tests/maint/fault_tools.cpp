@@ -1,9 +1,11 @@
 #include "tests/maint/fault_tools.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <cerrno>
 #include <fstream>
 
@@ -53,30 +55,54 @@ bool straceUsable() {
     return usable;
 }
 
-std::vector<std::string> straceWrapper(const std::filesystem::path& log, const std::string& syscall,
-                                       const std::string& tamper,
-                                       const std::vector<std::filesystem::path>& onlyPaths) {
-    std::vector<std::string> wrapper{"strace", "-o", log.string(), "-e", "trace=write," + syscall};
-    if (!tamper.empty()) {
-        wrapper.push_back("-e");
-        wrapper.push_back("inject=" + syscall + ":" + tamper);
+std::string testNameOf(const Injection& injection) {
+    std::string name = injection.syscall + "_" + injection.tamper;
+    for (char& c : name) {
+        if (std::isalnum(static_cast<unsigned char>(c)) == 0) c = '_';
     }
-    for (const std::filesystem::path& path : onlyPaths) {
+    return name;
+}
+
+std::vector<std::string> straceWrapper(const std::filesystem::path& log, const Injection& injection,
+                                       const std::string& when,
+                                       const std::filesystem::path& namedFile) {
+    std::vector<std::string> wrapper{"strace", "-o", log.string(), "-e",
+                                     "trace=write," + injection.syscall};
+    if (!when.empty()) {
+        wrapper.push_back("-e");
+        wrapper.push_back("inject=" + injection.syscall + ":" + injection.tamper + ":" + when);
+    }
+    if (injection.onNamedFileOnly) {
         wrapper.push_back("-P");
-        wrapper.push_back(path.string());
+        wrapper.push_back(namedFile.string());
     }
     return wrapper;
 }
 
-CallCounts countCalls(const std::filesystem::path& log, const std::string& syscall) {
-    CallCounts counts;
+CallRange callsToSweep(const std::filesystem::path& log, const Injection& injection) {
+    int startUp = 0;
+    int run = 0;
     bool started = false;
     std::ifstream in(log);
     for (std::string line; std::getline(in, line);) {
         if (line.starts_with("write(")) started = true;
-        if (line.starts_with(syscall + "(")) ++(started ? counts.run : counts.startUp);
+        if (line.starts_with(injection.syscall + "(")) ++(started ? run : startUp);
     }
-    return counts;
+    // With a named file, no write is logged and every call is the program's.
+    if (injection.onNamedFileOnly) return {1, startUp + run};
+    return {startUp + 1, startUp + run};
+}
+
+int sweepCalls(const Injection& injection, const std::filesystem::path& log,
+               const std::function<ProgramResult(const std::string& when)>& run,
+               const std::function<void(const ProgramResult&)>& check) {
+    run("");
+    const CallRange calls = callsToSweep(log, injection);
+    for (int n = calls.first; n <= calls.last; ++n) {
+        SCOPED_TRACE(injection.syscall + " call " + std::to_string(n));
+        check(run("when=" + std::to_string(n)));
+    }
+    return calls.last - calls.first + 1;
 }
 
 std::optional<ProgramResult> runOnSmallDisk(const std::string& program,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,23 +16,44 @@ namespace quendle::test {
 // strace is installed and may trace here.
 bool straceUsable();
 
-// A wrapper for ProgramRun that runs the program under strace, logs the
-// calls of `syscall` (and all writes) to `log` and tampers with them as
-// `tamper` says ("error=ENOSPC:when=3", "signal=TERM:when=2"; empty for
-// none). With `onlyPaths`, only calls on those files are logged and tampered
-// with (strace compares a path as the program passes it, and a descriptor's
-// path in full).
-std::vector<std::string> straceWrapper(const std::filesystem::path& log, const std::string& syscall,
-                                       const std::string& tamper,
-                                       const std::vector<std::filesystem::path>& onlyPaths = {});
+// One kind of system call failed or interrupted by strace.
+struct Injection {
+    std::string syscall;
+    // "error=ENOSPC", or "signal=TERM" to interrupt the program at the call.
+    std::string tamper;
+    // Only the calls on the file the program is given.
+    bool onNamedFileOnly = false;
 
-// The calls of `syscall` in a log: those the loader makes before the
-// program's first write, and those after it.
-struct CallCounts {
-    int startUp = 0;
-    int run = 0;
+    bool interrupts() const { return tamper.starts_with("signal"); }
 };
-CallCounts countCalls(const std::filesystem::path& log, const std::string& syscall);
+
+// A name for a test of `injection`, such as write_error_ENOSPC.
+std::string testNameOf(const Injection& injection);
+
+// A wrapper for ProgramRun that runs the program under strace, logs the
+// calls of the injection's kind (and all writes) to `log` and, with `when`
+// ("when=3"), tampers with them. `namedFile` is the file the program is
+// given, named in full, so that strace knows it by its path and by its
+// descriptor alike.
+std::vector<std::string> straceWrapper(const std::filesystem::path& log, const Injection& injection,
+                                       const std::string& when,
+                                       const std::filesystem::path& namedFile);
+
+// The calls to tamper with one by one, numbered as strace counts them: from
+// a log of a run without tampering, those after the program's first write
+// (the loader's come before), or all calls on the named file.
+struct CallRange {
+    int first = 0;
+    int last = -1;
+};
+CallRange callsToSweep(const std::filesystem::path& log, const Injection& injection);
+
+// Runs the program once as `run` says without tampering ("" for `when`),
+// then once for each of its calls with that call tampered with, and hands
+// each of these results to `check`. Returns how many calls were swept.
+int sweepCalls(const Injection& injection, const std::filesystem::path& log,
+               const std::function<ProgramResult(const std::string& when)>& run,
+               const std::function<void(const ProgramResult&)>& check);
 
 // A tmpfs of `size` ("48k") mounted on `mountPoint` in a private mount
 // namespace, filled with the entries of `seed` before the program runs in

@@ -109,78 +109,55 @@ TEST(TrunselFaults, ADirectoryThatTakesNoNewFileLeavesTheCardFileAsItWas) {
     EXPECT_EQ(entries(dir.path()), Strings{"CARDS.DAT"});
 }
 
-// One system call of a run failed or interrupted, by strace.
-struct Injection {
-    std::string syscall;
-    std::string tamper;
-    bool onCardFileOnly = false;
-};
-
-std::string describe(const testing::TestParamInfo<Injection>& info) {
-    std::string name = info.param.syscall + "_" + info.param.tamper;
-    for (char& c : name) {
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    }
-    return name;
-}
-
-// Runs trunsel on a fresh copy of `f` in `dir` under strace with `tamper`.
-ProgramResult packUnderStrace(const TempDir& dir, const Fixture& f, const Injection& injection,
-                              const std::string& tamper) {
+// Runs trunsel on a fresh copy of `f` in `dir` under strace, the trace in `log`.
+ProgramResult packUnderStrace(const TempDir& dir, const fs::path& log, const Fixture& f,
+                              const Injection& injection, const std::string& when) {
     writeFile(dir / "CARDS.DAT", f.before);
-    // Named in full, so that strace knows the file by its path and by its
-    // descriptor alike.
     const fs::path card = dir / "CARDS.DAT";
     ProgramRun run = runIn(dir.path(), {card.string()});
     // The leak check at the end makes system calls of its own.
     run.env = {{"ASAN_OPTIONS", "detect_leaks=0"}};
-    run.wrapper =
-        straceWrapper(dir / "trace", injection.syscall, tamper,
-                      injection.onCardFileOnly ? std::vector{card} : std::vector<fs::path>{});
+    run.wrapper = straceWrapper(log, injection, when, card);
     return runProgram("trunsel", run);
 }
 
 class TrunselUnderInjection : public testing::TestWithParam<Injection> {};
 
-// Every call of the kind that the program itself makes, one run each.
 TEST_P(TrunselUnderInjection, NeverLosesACardNorLeavesACopy) {
     if (!straceUsable()) GTEST_SKIP() << "strace cannot trace here";
     const Injection& injection = GetParam();
     TempDir dir;
+    TempDir logs;
     // More than one block to read and to write.
     const Fixture f = cardsWithDeletions(500);
-    packUnderStrace(dir, f, injection, "");
-    CallCounts calls = countCalls(dir / "trace", injection.syscall);
-    const int first = injection.onCardFileOnly ? 1 : calls.startUp + 1;
-    const int last = calls.startUp + calls.run;
-    ASSERT_GE(last, first) << "no call to fail";
-    const bool signal = injection.tamper.starts_with("signal");
-    bool someFailed = false;
-    for (int n = first; n <= last; ++n) {
-        SCOPED_TRACE("call " + std::to_string(n));
-        ProgramResult r =
-            packUnderStrace(dir, f, injection, injection.tamper + ":when=" + std::to_string(n));
-        fs::remove(dir / "trace");
-        const std::string after = readFile(dir / "CARDS.DAT");
-        EXPECT_TRUE(after == f.before || after == f.packed);
-        EXPECT_EQ(entries(dir.path()), Strings{"CARDS.DAT"});
-        if (signal) {
-            EXPECT_EQ(r.status, 128 + SIGTERM);
-            continue;
-        }
-        EXPECT_EQ(r.status, 0);
-        // A failure is reported exactly when the card file kept its old bytes.
-        const bool reported = !r.err.empty();
-        EXPECT_EQ(reported, after == f.before) << r.err;
-        if (reported) {
-            EXPECT_TRUE(r.err.starts_with("  ") && r.err.ends_with("\n") &&
-                        r.err.find('\n') == r.err.size() - 1)
-                << r.err;
-        }
-        someFailed = someFailed || reported;
-    }
-    if (!signal) {
-        EXPECT_TRUE(someFailed) << "no injected failure reached the pack";
+    bool someReported = false;
+    int swept = sweepCalls(
+        injection, logs / "trace",
+        [&](const std::string& when) {
+            return packUnderStrace(dir, logs / "trace", f, injection, when);
+        },
+        [&](const ProgramResult& r) {
+            const std::string after = readFile(dir / "CARDS.DAT");
+            EXPECT_TRUE(after == f.before || after == f.packed);
+            EXPECT_EQ(entries(dir.path()), Strings{"CARDS.DAT"});
+            if (injection.interrupts()) {
+                EXPECT_EQ(r.status, 128 + SIGTERM);
+                return;
+            }
+            EXPECT_EQ(r.status, 0);
+            // A failure is reported, on one line, exactly when the card
+            // file kept its old bytes.
+            const bool reported = !r.err.empty();
+            EXPECT_EQ(reported, after == f.before) << r.err;
+            if (reported) {
+                EXPECT_TRUE(r.err.starts_with("  ") && r.err.find('\n') == r.err.size() - 1)
+                    << r.err;
+            }
+            someReported = someReported || reported;
+        });
+    EXPECT_GT(swept, 0);
+    if (!injection.interrupts()) {
+        EXPECT_TRUE(someReported) << "no injected failure reached the pack";
     }
 }
 
@@ -190,10 +167,11 @@ INSTANTIATE_TEST_SUITE_P(
                     Injection{"read", "error=EIO", true}, Injection{"openat", "error=EMFILE"},
                     Injection{"fchmod", "error=EPERM"}, Injection{"fsync", "error=EIO"},
                     Injection{"close", "error=EIO"}, Injection{"rename", "error=EXDEV"}),
-    describe);
+    [](const auto& p) { return testNameOf(p.param); });
 
 struct ExactReport {
     Injection injection;
+    std::string when;
     std::string report;
 };
 
@@ -202,31 +180,35 @@ class TrunselReportsTheFailedStep : public testing::TestWithParam<ExactReport> {
 TEST_P(TrunselReportsTheFailedStep, WithTheSystemsText) {
     if (!straceUsable()) GTEST_SKIP() << "strace cannot trace here";
     TempDir dir;
+    TempDir logs;
     const Fixture f = cardsWithDeletions(20);
-    const Injection& injection = GetParam().injection;
-    ProgramResult r = packUnderStrace(dir, f, injection, injection.tamper);
-    fs::remove(dir / "trace");
+    const ExactReport& c = GetParam();
+    ProgramResult r = packUnderStrace(dir, logs / "trace", f, c.injection, c.when);
     EXPECT_EQ(r.out, "Trunsel V1.01\nProcessing " + (dir / "CARDS.DAT").string() + "\n");
-    EXPECT_EQ(r.err, GetParam().report);
+    EXPECT_EQ(r.err, c.report);
     EXPECT_EQ(readFile(dir / "CARDS.DAT"), f.before);
     EXPECT_EQ(entries(dir.path()), Strings{"CARDS.DAT"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, TrunselReportsTheFailedStep,
-    testing::Values(
-        ExactReport{{"openat", "error=EACCES", true}, "  Input file open: Permission denied\n"},
-        ExactReport{{"read", "error=EIO", true}, "  Input file read - abort: Input/output error\n"},
-        // The banner and the "Processing" line are the first two writes.
-        ExactReport{{"write", "error=ENOSPC:when=3"},
-                    "  Temp file write - abort: No space left on device\n"},
-        ExactReport{{"fsync", "error=EIO:when=1"},
-                    "  Temp file write - abort: Input/output error\n"},
-        ExactReport{{"rename", "error=EXDEV"},
-                    "  Input file delete - abort: Invalid cross-device link\n"}),
-    [](const testing::TestParamInfo<ExactReport>& step) {
-        return describe({step.param.injection, step.index});
-    });
+    testing::Values(ExactReport{{"openat", "error=EACCES", true},
+                                "when=1",
+                                "  Input file open: Permission denied\n"},
+                    ExactReport{{"read", "error=EIO", true},
+                                "when=1",
+                                "  Input file read - abort: Input/output error\n"},
+                    // The banner and the "Processing" line are the first two writes.
+                    ExactReport{{"write", "error=ENOSPC"},
+                                "when=3",
+                                "  Temp file write - abort: No space left on device\n"},
+                    ExactReport{{"fsync", "error=EIO"},
+                                "when=1",
+                                "  Temp file write - abort: Input/output error\n"},
+                    ExactReport{{"rename", "error=EXDEV"},
+                                "when=1",
+                                "  Input file delete - abort: Invalid cross-device link\n"}),
+    [](const auto& p) { return testNameOf(p.param.injection); });
 
 }  // namespace
 }  // namespace quendle::test
