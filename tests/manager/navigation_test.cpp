@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cardfile/card_file.h"
 #include "platform/key.h"
 #include "tests/manager/manager_harness.h"
 
@@ -90,6 +91,30 @@ TEST(Navigation, BrowsingShowsDeletedAndEmptyRecordsLikeCards) {
     m.press({keys::kDown});
     m.resume();
     EXPECT_EQ(m.text(15, 12, 36), std::string(32, ' ') + " 3  ");
+}
+
+TEST(Navigation, CardNumbersGoPast32767) {
+    constexpr std::int64_t kCards = 100000;
+    ManagerHarness m;
+    m.writeCards("QUIL.DAT", numberedNames(7));
+    std::filesystem::resize_file(m.dir / "QUIL.DAT", kCards * cardfile::kRecordSize);
+    {
+        cardfile::CardFile file;
+        file.open((m.dir / "QUIL.DAT").string());
+        file.write(kCards, namedCard("LAST"));
+    }
+    m.press({keys::kEnd});
+    m.start();
+    EXPECT_EQ(m.state().cardCount, kCards);
+    EXPECT_EQ(m.text(15, 12, 4), "LAST");
+    EXPECT_EQ(m.text(15, 42, 10), "   100000 ");
+    EXPECT_EQ(m.text(1, 35, 15), "CARDS:  100000 ");
+    EXPECT_EQ(m.text(13, 15 + 32, 3), " 1 ");
+
+    m.press({keys::kPgUp});
+    m.resume();
+    EXPECT_EQ(m.state().currentCard, kCards - 7);
+    EXPECT_EQ(m.text(15, 42, 9), "   99993 ");
 }
 
 }  // namespace

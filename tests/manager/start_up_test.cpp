@@ -102,6 +102,25 @@ TEST(StartUp, AShortFragmentAloneCountsNoCardButShowsAndBrowsesSafely) {
     EXPECT_EQ(m.fileBytes("QUIL.DAT"), "SHORT FRAGMENT");
 }
 
+TEST(StartUp, AFailedDirectoryRefreshIsReportedAndTheFirstCardStillShown) {
+    ManagerHarness m;
+    m.writeCards("QUIL.DAT", {"ADAMS", "BAKER"});
+    std::filesystem::create_directories(m.dir / "QUILFILE" / "inside");
+    EXPECT_FALSE(m.start());
+    EXPECT_EQ(m.screen.viewPage(), 2);
+    EXPECT_EQ(m.text(25, 20, 12), "ERROR NUMBER");
+
+    ManagerHarness again;
+    again.writeCards("QUIL.DAT", {"ADAMS", "BAKER"});
+    std::filesystem::create_directories(again.dir / "QUILFILE" / "inside");
+    again.press({platform::Key::character(' ')});
+    again.start();
+    EXPECT_EQ(again.text(15, 12, 5), "ADAMS");
+    EXPECT_EQ(again.text(13, 15, 5), "BAKER");
+    EXPECT_EQ(again.state().cardCount, 2);
+    EXPECT_EQ(again.state().fileCount, 0);
+}
+
 TEST(StartUp, ResumeShowsCardCurrentCardWithTheCountFromTheFile) {
     ManagerHarness m;
     m.writeCards("QUIL.DAT", {"ADAMS"});
