@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
+
+#include "tests/platform/key_decoder_fuzz.h"
 
 namespace quendle::platform {
 namespace {
@@ -164,6 +167,19 @@ TEST(KeyDecoder, SequencesArrivingInPiecesAreJoined) {
     decoder.feed("\xc3", kStart);
     decoder.feed("\xbc", kStart + milliseconds{30});
     EXPECT_EQ(describe(drain(decoder)), describe({ch(129)}));
+}
+
+TEST(KeyDecoder, RandomInputDecodesTheSameInPiecesIntoPcKeys) {
+    std::mt19937 random(437);
+    // Half the bytes from those that sequences are made of, half anything.
+    const std::string common = "\x1b\x1b[[OO;0123456789~ABCDFHPZa\r\x7f\xc3\xbc\xe2\x96\x91";
+    for (int run = 0; run < 3000; ++run) {
+        std::string input(1 + random() % 40, '\0');
+        for (auto& byte : input) {
+            byte = random() % 2 ? common[random() % common.size()] : static_cast<char>(random());
+        }
+        ASSERT_TRUE(test::keyDecoderHolds(input)) << ::testing::PrintToString(input);
+    }
 }
 
 }  // namespace

@@ -182,6 +182,12 @@ public:
         return false;
     }
 
+    // Column and row from 0, and whether the cursor shows.
+    std::string cursor() const {
+        return tmux({"display-message", "-p", "-t", "0", "#{cursor_x},#{cursor_y},#{cursor_flag}"})
+            .out;
+    }
+
     void resize(int width, int height) const {
         tmux({"resize-window", "-t", "0", "-x", std::to_string(width), "-y",
               std::to_string(height)});
@@ -237,6 +243,8 @@ TEST_F(TerminalTest, DrawsThePageInUnicodeAndThePcColours) {
     EXPECT_EQ(grid.at(9, 1), (Shown{"ü", 15, kRed}));
     EXPECT_EQ(grid.at(9, 2), (Shown{"é", 15, kRed}));
     EXPECT_EQ(grid.at(25, 80), (Shown{"Z", 13, kBlue})) << "the last cell is drawn too";
+    // The demo's cursor: visible at row 10, column 5.
+    EXPECT_EQ(tmux.cursor(), "4,9,1\n");
 }
 
 TEST_F(TerminalTest, BrightColoursAreBoldOnAnEightColourTerminal) {
