@@ -115,7 +115,8 @@ TEST_F(ProgramsTest, FindsTheLowerCaseNameFirstInEachDirectoryInTurn) {
 
 TEST_F(ProgramsTest, AnArgumentWithShellSyntaxArrivesWholeAndNothingElseRuns) {
     TempDir tools, work;
-    writeScript(tools / "trunsel",
+    // A name no program beside the test binaries has, so the lookup reaches PATH.
+    writeScript(tools / "argrecorder",
                 "{ pwd; echo \"$#\"; printf '%s\\n' \"$@\"; } > \"$0.record\"\nexit 3\n");
     // touch stays reachable, so a shell that saw the arguments would run it.
     ::setenv("PATH", (tools.path().string() + ":/usr/bin:/bin").c_str(), 1);
@@ -123,11 +124,11 @@ TEST_F(ProgramsTest, AnArgumentWithShellSyntaxArrivesWholeAndNothingElseRuns) {
                                         "it's \"q\" `touch y` | touch z & * > w", ""};
 
     ChangeDir inWork(work.path());
-    EXPECT_EQ(runProgram("TRUNSEL", args), 3);
+    EXPECT_EQ(runProgram("ARGRECORDER", args), 3);
 
     std::string expected = fs::current_path().string() + "\n3\n";
     for (const std::string& a : args) expected += a + "\n";
-    EXPECT_EQ(readFile(tools / "trunsel.record"), expected);
+    EXPECT_EQ(readFile(tools / "argrecorder.record"), expected);
     EXPECT_TRUE(fs::is_empty(work.path()));
 }
 
