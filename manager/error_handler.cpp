@@ -36,7 +36,9 @@ std::string errorMessage(int errorCode) {
     for (const auto& entry : kErrorTexts) {
         if (entry.code == errorCode) return std::string(entry.text);
     }
-    return "ERROR NUMBER " + signedNumber(errorCode);
+    std::string text = "ERROR NUMBER ";
+    text += signedNumber(errorCode);
+    return text;
 }
 
 void handleError(Session& session, int errorCode) {
