@@ -123,8 +123,18 @@ int collectLeaveCurses(int c) {
 
 void collectCapability(const char* name) {
     char* value = tigetstr(name);
-    if (value != nullptr && value != reinterpret_cast<char*>(-1))
+    if (value != nullptr && value != reinterpret_cast<char*>(-1)) {
         tputs(value, 1, collectLeaveCurses);
+    }
+}
+
+// Keys as they are typed: no signals from Ctrl-C or Ctrl-\, no flow control
+// from Ctrl-S and Ctrl-Q, CR as CR, no echo, byte by byte.
+void makeRaw(termios& modes) {
+    modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP);
+    modes.c_lflag &= ~static_cast<tcflag_t>(ISIG | ICANON | ECHO | IEXTEN);
+    modes.c_cc[VMIN] = 1;
+    modes.c_cc[VTIME] = 0;
 }
 
 int waitingMilliseconds(SteadyClock::time_point now, SteadyClock::time_point until) {
@@ -225,12 +235,12 @@ class Terminal::Curses {
 public:
     explicit Curses(int colours) : colours_(colours) {
         screen_ = newterm(nullptr, stdout, stdin);
-        if (screen_ == nullptr)
+        if (screen_ == nullptr) {
             throw TerminalError("Cannot set up the terminal for full-screen use.");
+        }
         set_term(screen_);
-        // Raw keys: no signals from Ctrl-C or Ctrl-\, no flow control from
-        // Ctrl-S and Ctrl-Q, CR as it is typed. Input is read byte by byte
-        // elsewhere, so curses never looks at it.
+        // Input is read byte by byte elsewhere, so curses never looks at it;
+        // curses keeps the raw modes as its own and sets them on every return.
         raw();
         noecho();
         nonl();
@@ -238,10 +248,7 @@ public:
         leaveok(stdscr, FALSE);
         termios modes{};
         if (::tcgetattr(STDIN_FILENO, &modes) == 0) {
-            modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP);
-            modes.c_lflag &= ~static_cast<tcflag_t>(ISIG | ICANON | ECHO | IEXTEN);
-            modes.c_cc[VMIN] = 1;
-            modes.c_cc[VTIME] = 0;
+            makeRaw(modes);
             ::tcsetattr(STDIN_FILENO, TCSANOW, &modes);
             def_prog_mode();
         }
@@ -469,17 +476,14 @@ bool Terminal::keyWaiting(milliseconds limit) {
 
 namespace {
 
-// Keys read while page 0 is on view come raw, one at a time; the terminal's
-// normal modes are back afterwards.
+// Keys read while page 0 is on view come raw too; the terminal's normal
+// modes are back afterwards.
 class RawWhileOnPageZero {
 public:
     explicit RawWhileOnPageZero(bool onPageZero) {
         if (!onPageZero || ::tcgetattr(STDIN_FILENO, &saved_) != 0) return;
         termios raw = saved_;
-        raw.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP);
-        raw.c_lflag &= ~static_cast<tcflag_t>(ISIG | ICANON | ECHO | IEXTEN);
-        raw.c_cc[VMIN] = 1;
-        raw.c_cc[VTIME] = 0;
+        makeRaw(raw);
         changed_ = ::tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
     }
     ~RawWhileOnPageZero() {
@@ -536,7 +540,7 @@ void Terminal::readInput(int timeoutMs) {
 }
 
 LockStates Terminal::deviceLocks() const {
-    char flags = 0;
+    unsigned char flags = 0;
     if (::ioctl(STDIN_FILENO, KDGKBLED, &flags) != 0) return {};
     LockStates states;
     states.num = (flags & K_NUMLOCK) != 0;
@@ -546,10 +550,10 @@ LockStates Terminal::deviceLocks() const {
 }
 
 void Terminal::clearScrollLock() {
-    char flags = 0;
+    unsigned char flags = 0;
     if (::ioctl(STDIN_FILENO, KDGKBLED, &flags) != 0 || (flags & K_SCROLLLOCK) == 0) return;
     // The upper bits hold the default flags and go back as they came.
-    ::ioctl(STDIN_FILENO, KDSKBLED, static_cast<unsigned long>(flags & ~K_SCROLLLOCK));
+    ::ioctl(STDIN_FILENO, KDSKBLED, static_cast<unsigned long>(flags & ~K_SCROLLLOCK & 0xFF));
 }
 
 }  // namespace quendle::platform

@@ -261,13 +261,14 @@ TEST_F(TerminalTest, KeysArriveAsPcKeys) {
     // Esc alone, then after it has been taken as Esc, a batch of keys.
     tmux.keys({"Escape"});
     ASSERT_TRUE(tmux.waitFor("KEY 1: 27/0")) << tmux.text();
-    tmux.keys({"M-a", "M-X", "Up", "C-Right", "C-Left", "C-End", "DC", "ü", "C-c", "C-s", "C-z"});
-    ASSERT_TRUE(tmux.waitFor("KEY 12:")) << tmux.text();
+    tmux.keys(
+        {"M-a", "M-X", "Up", "C-Right", "C-Left", "C-End", "DC", "ü", "C-c", "C-s", "C-z", "C-\\"});
+    ASSERT_TRUE(tmux.waitFor("KEY 13:")) << tmux.text();
     std::string screen = tmux.text();
     const char* const expected[] = {
         "KEY 2: 0/30",  "KEY 3: 0/45",  "KEY 4: 0/72",  "KEY 5: 0/116",
         "KEY 6: 0/115", "KEY 7: 0/117", "KEY 8: 0/83",  "KEY 9: 129/0",
-        "KEY 10: 3/0",  "KEY 11: 19/0", "KEY 12: 26/0",
+        "KEY 10: 3/0",  "KEY 11: 19/0", "KEY 12: 26/0", "KEY 13: 28/0",
     };
     for (const char* line : expected) EXPECT_NE(screen.find(line), std::string::npos) << line;
 }
