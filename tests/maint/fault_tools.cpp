@@ -7,7 +7,9 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <fstream>
+#include <set>
 
 extern char** environ;
 
@@ -63,11 +65,15 @@ std::string testNameOf(const Injection& injection) {
     return name;
 }
 
+void PrintTo(const Injection& injection, std::ostream* os) {
+    *os << testNameOf(injection);
+}
+
 std::vector<std::string> straceWrapper(const std::filesystem::path& log, const Injection& injection,
                                        const std::string& when,
                                        const std::filesystem::path& namedFile) {
     std::vector<std::string> wrapper{"strace", "-o", log.string(), "-e",
-                                     "trace=write," + injection.syscall};
+                                     "trace=write,pipe2,close," + injection.syscall};
     if (!when.empty()) {
         wrapper.push_back("-e");
         wrapper.push_back("inject=" + injection.syscall + ":" + injection.tamper + ":" + when);
@@ -79,30 +85,44 @@ std::vector<std::string> straceWrapper(const std::filesystem::path& log, const I
     return wrapper;
 }
 
-CallRange callsToSweep(const std::filesystem::path& log, const Injection& injection) {
-    int startUp = 0;
-    int run = 0;
+std::vector<int> callsToSweep(const std::filesystem::path& log, const Injection& injection) {
+    std::vector<int> calls;
+    // The sanitizers probe memory by writing to a pipe of their own; those
+    // writes are not the program's.
+    std::set<int> probePipes;
     bool started = false;
+    int number = 0;
     std::ifstream in(log);
     for (std::string line; std::getline(in, line);) {
-        if (line.starts_with("write(")) started = true;
-        if (line.starts_with(injection.syscall + "(")) ++(started ? run : startUp);
+        int fd = -1;
+        int other = -1;
+        bool probe = false;
+        if (std::sscanf(line.c_str(), "pipe2([%d, %d]", &fd, &other) == 2) {
+            probePipes.insert({fd, other});
+        } else if (std::sscanf(line.c_str(), "write(%d,", &fd) == 1) {
+            probe = probePipes.contains(fd);
+        } else if (std::sscanf(line.c_str(), "close(%d)", &fd) == 1) {
+            probe = probePipes.erase(fd) > 0;
+        }
+        if (line.starts_with("write(") && !probe) started = true;
+        if (!line.starts_with(injection.syscall + "(")) continue;
+        ++number;
+        // With a named file, no write is logged and every call is the program's.
+        if ((started || injection.onNamedFileOnly) && !probe) calls.push_back(number);
     }
-    // With a named file, no write is logged and every call is the program's.
-    if (injection.onNamedFileOnly) return {1, startUp + run};
-    return {startUp + 1, startUp + run};
+    return calls;
 }
 
 int sweepCalls(const Injection& injection, const std::filesystem::path& log,
                const std::function<ProgramResult(const std::string& when)>& run,
                const std::function<void(const ProgramResult&)>& check) {
     run("");
-    const CallRange calls = callsToSweep(log, injection);
-    for (int n = calls.first; n <= calls.last; ++n) {
+    const std::vector<int> calls = callsToSweep(log, injection);
+    for (int n : calls) {
         SCOPED_TRACE(injection.syscall + " call " + std::to_string(n));
         check(run("when=" + std::to_string(n)));
     }
-    return calls.last - calls.first + 1;
+    return static_cast<int>(calls.size());
 }
 
 std::optional<ProgramResult> runOnSmallDisk(const std::string& program,

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@ struct Injection {
 
 // A name for a test of `injection`, such as write_error_ENOSPC.
 std::string testNameOf(const Injection& injection);
+void PrintTo(const Injection& injection, std::ostream* os);
 
 // A wrapper for ProgramRun that runs the program under strace, logs the
 // calls of the injection's kind (and all writes) to `log` and, with `when`
@@ -39,14 +41,10 @@ std::vector<std::string> straceWrapper(const std::filesystem::path& log, const I
                                        const std::string& when,
                                        const std::filesystem::path& namedFile);
 
-// The calls to tamper with one by one, numbered as strace counts them: from
-// a log of a run without tampering, those after the program's first write
+// The calls to tamper with one by one, numbered as strace counts them, from
+// a log of a run without tampering: those after the program's first write
 // (the loader's come before), or all calls on the named file.
-struct CallRange {
-    int first = 0;
-    int last = -1;
-};
-CallRange callsToSweep(const std::filesystem::path& log, const Injection& injection);
+std::vector<int> callsToSweep(const std::filesystem::path& log, const Injection& injection);
 
 // Runs the program once as `run` says without tampering ("" for `when`),
 // then once for each of its calls with that call tampered with, and hands

@@ -4,6 +4,7 @@
 // and no temporary file is left.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -169,11 +170,17 @@ INSTANTIATE_TEST_SUITE_P(
                     Injection{"close", "error=EIO"}, Injection{"rename", "error=EXDEV"}),
     [](const auto& p) { return testNameOf(p.param); });
 
+// The failure of one call of the program, counted among its own calls of
+// that kind.
 struct ExactReport {
     Injection injection;
-    std::string when;
+    int programCall;
     std::string report;
 };
+
+void PrintTo(const ExactReport& c, std::ostream* os) {
+    PrintTo(c.injection, os);
+}
 
 class TrunselReportsTheFailedStep : public testing::TestWithParam<ExactReport> {};
 
@@ -183,7 +190,11 @@ TEST_P(TrunselReportsTheFailedStep, WithTheSystemsText) {
     TempDir logs;
     const Fixture f = cardsWithDeletions(20);
     const ExactReport& c = GetParam();
-    ProgramResult r = packUnderStrace(dir, logs / "trace", f, c.injection, c.when);
+    packUnderStrace(dir, logs / "trace", f, c.injection, "");
+    const std::vector<int> calls = callsToSweep(logs / "trace", c.injection);
+    ASSERT_GE(calls.size(), static_cast<std::size_t>(c.programCall));
+    const std::string when = "when=" + std::to_string(calls[c.programCall - 1]);
+    ProgramResult r = packUnderStrace(dir, logs / "trace", f, c.injection, when);
     EXPECT_EQ(r.out, "Trunsel V1.01\nProcessing " + (dir / "CARDS.DAT").string() + "\n");
     EXPECT_EQ(r.err, c.report);
     EXPECT_EQ(readFile(dir / "CARDS.DAT"), f.before);
@@ -192,22 +203,17 @@ TEST_P(TrunselReportsTheFailedStep, WithTheSystemsText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, TrunselReportsTheFailedStep,
-    testing::Values(ExactReport{{"openat", "error=EACCES", true},
-                                "when=1",
-                                "  Input file open: Permission denied\n"},
-                    ExactReport{{"read", "error=EIO", true},
-                                "when=1",
-                                "  Input file read - abort: Input/output error\n"},
-                    // The banner and the "Processing" line are the first two writes.
-                    ExactReport{{"write", "error=ENOSPC"},
-                                "when=3",
-                                "  Temp file write - abort: No space left on device\n"},
-                    ExactReport{{"fsync", "error=EIO"},
-                                "when=1",
-                                "  Temp file write - abort: Input/output error\n"},
-                    ExactReport{{"rename", "error=EXDEV"},
-                                "when=1",
-                                "  Input file delete - abort: Invalid cross-device link\n"}),
+    testing::Values(
+        ExactReport{{"openat", "error=EACCES", true}, 1, "  Input file open: Permission denied\n"},
+        ExactReport{
+            {"read", "error=EIO", true}, 1, "  Input file read - abort: Input/output error\n"},
+        // The banner and the "Processing" line are the first two writes.
+        ExactReport{
+            {"write", "error=ENOSPC"}, 3, "  Temp file write - abort: No space left on device\n"},
+        ExactReport{{"fsync", "error=EIO"}, 1, "  Temp file write - abort: Input/output error\n"},
+        ExactReport{{"rename", "error=EXDEV"},
+                    1,
+                    "  Input file delete - abort: Invalid cross-device link\n"}),
     [](const auto& p) { return testNameOf(p.param.injection); });
 
 }  // namespace

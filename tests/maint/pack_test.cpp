@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ struct PackCase {
     std::string before;
     std::string after;
 };
+
+void PrintTo(const PackCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class TrunselPacks : public testing::TestWithParam<PackCase> {};
 

@@ -3,6 +3,7 @@
 // targets are either exactly the split or gone.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -46,6 +47,10 @@ struct FullDisk {
     int splitAt;
     std::string report;
 };
+
+void PrintTo(const FullDisk& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DivarnOnAFullDisk : public testing::TestWithParam<FullDisk> {};
 

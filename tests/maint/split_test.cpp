@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,10 @@ struct SplitCase {
     std::string out;
 };
 
+void PrintTo(const SplitCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
 class DivarnSplits : public testing::TestWithParam<SplitCase> {};
 
 TEST_P(DivarnSplits, WritesBothTargetsAndTheSummary) {
@@ -124,6 +129,17 @@ INSTANTIATE_TEST_SUITE_P(
                   cards({"BAKER AL", "SMITH JO"}),
                   summary(3, {1, "ADAMS BOB", "ADAMS BOB"}, {2, "BAKER AL", "SMITH JO"})}));
 
+TEST(Divarn, CountsPastTheRangeOfSixteenBits) {
+    TempDir dir;
+    std::string source;
+    for (int i = 0; i < 40000; ++i) source += card("NAME " + std::to_string(10000 + i));
+    writeFile(dir / "SRC.DAT", source);
+    ProgramResult r = divarn(dir, {"SRC.DAT", "T1.DAT", "T2.DAT", "NAME 43000"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, summary(40000, {33000, "NAME 10000", "NAME 42999"},
+                             {7000, "NAME 43000", "NAME 49999"}));
+}
+
 TEST(Divarn, TakesTheNamesFromThePromptsWhenGivenNoArgument) {
     for (std::string input :
          {"SRC.DAT\nT1.DAT\nT2.DAT\nBAKER   \n", "SRC.DAT\nT1.DAT\nT2.DAT\nBAKER"}) {
@@ -161,6 +177,10 @@ struct PromptStop {
     std::string input;
     std::string promptsShown;
 };
+
+void PrintTo(const PromptStop& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class DivarnPromptStops : public testing::TestWithParam<PromptStop> {};
 
@@ -204,6 +224,10 @@ struct NameRefusal {
     Strings args;
     std::string report;
 };
+
+void PrintTo(const NameRefusal& c, std::ostream* os) {
+    *os << testing::PrintToString(c.args);
+}
 
 class DivarnRefusesNames : public testing::TestWithParam<NameRefusal> {};
 
