@@ -1,0 +1,193 @@
+// Console mode on a real terminal: the converters run in a pseudo-terminal,
+// the test types the keys and reads what the terminal receives.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/export/export_fixtures.h"
+#include "tests/support/temp_dir.h"
+
+namespace quendle::test {
+namespace {
+
+constexpr std::string_view kClear = "\x1b[2J\x1b[H";
+constexpr std::string_view kPause = "Enter Q to quit.\r\n";
+
+// One program on a pseudo-terminal. Output processing and echo are off on
+// the terminal, so the bytes read are the bytes the program wrote.
+class TerminalRun {
+public:
+    TerminalRun(const std::filesystem::path& dir, const std::string& program,
+                const std::vector<std::string>& args, bool noColour = false) {
+        std::string path = programPath(program).string();
+        pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
+        if (pid_ == 0) {
+            termios tio{};
+            ::tcgetattr(STDIN_FILENO, &tio);
+            tio.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+            tio.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+            ::tcsetattr(STDIN_FILENO, TCSANOW, &tio);
+            if (::chdir(dir.c_str()) != 0) ::_exit(126);
+            if (noColour) {
+                ::setenv("NO_COLOR", "1", 1);
+            } else {
+                ::unsetenv("NO_COLOR");
+            }
+            std::vector<char*> argv{path.data()};
+            std::vector<std::string> copies = args;
+            for (std::string& a : copies) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(path.c_str(), argv.data());
+            ::_exit(127);
+        }
+    }
+    ~TerminalRun() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (master_ >= 0) ::close(master_);
+    }
+
+    // Reads until the output holds `marker` once more than it did; false if
+    // it does not come (the limit only keeps a broken program from hanging
+    // the test).
+    bool waitFor(std::string_view marker) {
+        for (;;) {
+            std::size_t at = output_.find(marker, searchFrom_);
+            if (at != std::string::npos) {
+                searchFrom_ = at + marker.size();
+                return true;
+            }
+            if (!readSome()) return false;
+        }
+    }
+    void type(std::string_view keys) {
+        ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    }
+    void interrupt() { ::kill(pid_, SIGINT); }
+    // Reads to the end of the output and returns the exit status.
+    int exitStatus() {
+        while (readSome()) {
+        }
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    const std::string& output() const { return output_; }
+    termios terminalSettings() const {
+        termios tio{};
+        ::tcgetattr(master_, &tio);
+        return tio;
+    }
+
+private:
+    bool readSome() {
+        pollfd readable{master_, POLLIN, 0};
+        if (::poll(&readable, 1, 5000) <= 0) return false;
+        char buffer[4096];
+        ssize_t n = ::read(master_, buffer, sizeof buffer);
+        if (n <= 0) return false;
+        output_.append(buffer, static_cast<std::size_t>(n));
+        return true;
+    }
+
+    int master_ = -1;
+    pid_t pid_ = -1;
+    std::string output_;
+    std::size_t searchFrom_ = 0;
+};
+
+class ConsoleModeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        writeFile(dir_ / "CARDS.DAT", card({"A"}) + card({"B"}) + card({"C"}));
+    }
+    TempDir dir_;
+};
+
+TEST_F(ConsoleModeTest, PausesInYellowClearsOnAKeyAndEndsAtQ) {
+    TerminalRun run(dir_.path(), "sandrick", {"CARDS.DAT"});
+    ASSERT_TRUE(run.waitFor(kPause)) << run.output();
+    std::string first = run.output();
+    EXPECT_EQ(first.substr(0, kClear.size()), kClear);
+    EXPECT_NE(first.find("\x1b[96m" + std::string(35, ' ') + "Sandrick\r\n"), std::string::npos);
+    EXPECT_NE(first.find("\x1b[93m\"A\",\"\",\"\",\"\",\"\",\"\",\"\"\r\nEnter Q to quit.\r\n"),
+              std::string::npos)
+        << first;
+    run.type("x");
+    ASSERT_TRUE(run.waitFor(kPause)) << run.output();
+    EXPECT_NE(run.output().find(std::string(kClear) + "\"B\"", first.size()), std::string::npos);
+    run.type("Q");
+    EXPECT_EQ(run.exitStatus(), 0);
+    EXPECT_EQ(run.output().find("\"C\""), std::string::npos);
+    EXPECT_EQ(run.output().find("Complete."), std::string::npos);
+}
+
+TEST_F(ConsoleModeTest, ClosingMessageInGreenThenTerminalColoursRestored) {
+    writeFile(dir_ / "ONE.DAT", card({"A"}));
+    TerminalRun run(dir_.path(), "sandrick", {"ONE.DAT", "Con"});
+    ASSERT_TRUE(run.waitFor(kPause));
+    run.type(" ");
+    EXPECT_EQ(run.exitStatus(), 0);
+    const std::string ending =
+        std::string(kClear) + "\r\n\x1b[92mConversion Process Complete.\r\n\x1b[37m\x1b[40m\x1b[0m";
+    ASSERT_GE(run.output().size(), ending.size());
+    EXPECT_EQ(run.output().substr(run.output().size() - ending.size()), ending);
+}
+
+TEST_F(ConsoleModeTest, NoColorGivesPlainLinesAndCardControlBytesShowAsDots) {
+    writeFile(dir_ / "ONE.DAT", card({"A\x1b]0;title\x07"
+                                      "B"}));
+    TerminalRun run(dir_.path(), "lorvent", {"ONE.DAT"}, true);
+    ASSERT_TRUE(run.waitFor(kPause));
+    run.type("q");
+    EXPECT_EQ(run.exitStatus(), 0);
+    const std::string rule(40, '-');
+    EXPECT_EQ(run.output(), titleScreen("lorvent") +
+                                crlf({"", "-- Record #1 --", rule, "A.]0;title.B", "", ", ",
+                                      "N1: ", "N2: ", "", rule, "", "", "Enter Q to quit."}));
+}
+
+TEST_F(ConsoleModeTest, AnArrowKeyIsOneKey) {
+    TerminalRun run(dir_.path(), "sandrick", {"CARDS.DAT"});
+    ASSERT_TRUE(run.waitFor(kPause));
+    run.type("\x1b[A");
+    ASSERT_TRUE(run.waitFor(kPause));
+    run.type("q");
+    EXPECT_EQ(run.exitStatus(), 0);
+    EXPECT_NE(run.output().find("\"B\""), std::string::npos);
+    EXPECT_EQ(run.output().find("\"C\""), std::string::npos);
+}
+
+TEST_F(ConsoleModeTest, CtrlCTypedAtThePauseEndsWith255) {
+    TerminalRun run(dir_.path(), "sandrick", {"CARDS.DAT"});
+    ASSERT_TRUE(run.waitFor(kPause));
+    run.type("\x03");
+    EXPECT_EQ(run.exitStatus(), 255);
+    EXPECT_NE(run.output().find("Enter Q to quit.\r\n^C\r\n"), std::string::npos);
+}
+
+TEST_F(ConsoleModeTest, InterruptEndsWith255AndGivesTheTerminalBack) {
+    TerminalRun run(dir_.path(), "sandrick", {"CARDS.DAT"});
+    ASSERT_TRUE(run.waitFor(kPause));
+    run.interrupt();
+    EXPECT_EQ(run.exitStatus(), 255);
+    EXPECT_NE(run.output().find("Enter Q to quit.\r\n^C\r\n"), std::string::npos);
+    termios after = run.terminalSettings();
+    EXPECT_NE(after.c_lflag & ICANON, 0u);
+    EXPECT_NE(after.c_lflag & ISIG, 0u);
+}
+
+}  // namespace
+}  // namespace quendle::test
