@@ -125,7 +125,7 @@ int split(const SplitRequest& request, std::ostream& out, std::ostream& err) {
             first.create();
             second.create();
         } catch (const platform::Error& e) {
-            err << e.what() << '\n';
+            err << e.what() << '\n' << std::flush;
             return kFailure;
         }
         SplitCopy copy = copyRecords(*source, request, first, second);
@@ -135,7 +135,7 @@ int split(const SplitRequest& request, std::ostream& out, std::ostream& err) {
             second.close();
             first.remove();
             second.remove();
-            err << copy.failure << '\n';
+            err << copy.failure << '\n' << std::flush;
             return kFailure;
         }
         recordsRead = copy.recordsRead;
