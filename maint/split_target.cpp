@@ -27,11 +27,19 @@ void SplitTarget::create() {
 }
 
 void SplitTarget::add(const cardfile::CardRecord& record) {
-    std::string_view name = trimTrailingWhiteSpace(record.field(Field::Name));
+    std::string_view name = record.field(Field::Name);
     if (count_ == 0) firstName_ = name;
     lastName_.assign(name);
     ++count_;
     output_.add(record);
+}
+
+std::string_view SplitTarget::firstName() const {
+    return trimTrailingWhiteSpace(firstName_);
+}
+
+std::string_view SplitTarget::lastName() const {
+    return trimTrailingWhiteSpace(lastName_);
 }
 
 void SplitTarget::writeBlock(std::string_view bytes) {

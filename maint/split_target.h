@@ -34,8 +34,8 @@ public:
     std::int64_t count() const { return count_; }
     // The name fields of the first and last record added, trailing white
     // space removed; empty while nothing was added.
-    const std::string& firstName() const { return firstName_; }
-    const std::string& lastName() const { return lastName_; }
+    std::string_view firstName() const;
+    std::string_view lastName() const;
 
 private:
     void writeBlock(std::string_view bytes);
@@ -45,6 +45,7 @@ private:
     bool created_ = false;
     RecordOutput output_;
     std::int64_t count_ = 0;
+    // Whole name fields: trimming only when asked keeps the copy fast.
     std::string firstName_;
     std::string lastName_;
 };
