@@ -1,6 +1,7 @@
 #include "tests/export/export_fixtures.h"
 
 #include <cctype>
+#include <cstdlib>
 
 #include "cardfile/card_record.h"
 
@@ -63,6 +64,17 @@ ProgramRun runIn(const std::filesystem::path& dir, std::vector<std::string> args
 ProgramRun printTo(const std::filesystem::path& dir, const std::string& printer,
                    std::vector<std::string> args) {
     return runIn(dir, std::move(args), {{"QUENDLE_LPT1", printer}});
+}
+
+bool straceUsable() {
+    return std::system("strace -o /dev/null true 2>/dev/null") == 0;
+}
+
+ProgramRun underStrace(ProgramRun run, std::vector<std::string> options) {
+    run.wrapper = {"strace", "-o", "/dev/null"};
+    run.wrapper.insert(run.wrapper.end(), options.begin(), options.end());
+    run.env["ASAN_OPTIONS"] = "detect_leaks=0";
+    return run;
 }
 
 }  // namespace quendle::test

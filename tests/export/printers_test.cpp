@@ -2,7 +2,6 @@
 // it: a file, a failing device, or a command.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "tests/export/export_fixtures.h"
@@ -136,20 +135,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& c) { return caseName(c.param.what); });
 
 TEST(PrinterFaultTest, WriteFaultMidRunKeepsWhatWasPrinted) {
-    if (std::system("strace -o /dev/null true 2>/dev/null") != 0) {
-        GTEST_SKIP() << "strace cannot trace here";
-    }
+    if (!straceUsable()) GTEST_SKIP() << "strace cannot trace here";
     TempDir dir;
     writeFile(dir / "CARDS.DAT", kSmith + kDeleted);
     writeFile(dir / "lpt1.out", "");
     const std::string printer = (dir / "lpt1.out").string();
-    ProgramRun run = printTo(dir.path(), printer, {"CARDS.DAT"});
     // The third write to the printer (the second card) fails as a jammed
     // printer's does.
-    run.wrapper = {"strace",      "-o",    "/dev/null",
-                   "-P",          printer, "-e",
-                   "trace=write", "-e",    "inject=write:error=EIO:when=3"};
-    ProgramResult result = runProgram("pindrel", run);
+    ProgramResult result =
+        runProgram("pindrel", underStrace(printTo(dir.path(), printer, {"CARDS.DAT"}),
+                                          {"-P", printer, "-e", "inject=write:error=EIO:when=3"}));
     EXPECT_EQ(result.status, 160) << result.out << result.err;
     EXPECT_NE(result.out.find("Runtime error 160 at 0006:0002."), std::string::npos);
     EXPECT_EQ(readFile(dir / "lpt1.out"), kCardHeader + kSmithCard);

@@ -3,7 +3,6 @@
 // changed.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "tests/export/export_fixtures.h"
@@ -97,15 +96,12 @@ TEST(RunErrorProcessTest, NoDestinationIsCreatedWhenTheSourceCannotBeOpened) {
 }
 
 TEST(RunErrorProcessTest, TooManyOpenFilesIsError4) {
-    if (std::system("strace -o /dev/null true 2>/dev/null") != 0) {
-        GTEST_SKIP() << "strace cannot trace here";
-    }
+    if (!straceUsable()) GTEST_SKIP() << "strace cannot trace here";
     TempDir dir;
     writeFile(dir / "CARDS.DAT", kCards);
-    ProgramRun run = runIn(dir.path(), {"CARDS.DAT", "OUT.ASC"});
-    run.wrapper = {
-        "strace", "-o", "/dev/null", "-P", "OUT.ASC", "-e", "inject=openat:error=EMFILE"};
-    ProgramResult result = runProgram("sandrick", run);
+    ProgramResult result =
+        runProgram("sandrick", underStrace(runIn(dir.path(), {"CARDS.DAT", "OUT.ASC"}),
+                                           {"-P", "OUT.ASC", "-e", "inject=openat:error=EMFILE"}));
     EXPECT_EQ(result.status, 4) << result.out << result.err;
     EXPECT_NE(result.out.find("Runtime error 004 at 0003:0000."), std::string::npos);
 }
