@@ -52,8 +52,13 @@ void ReplacementFile::flush() {
 
 void ReplacementFile::commit(const fs::path& target) {
     struct stat old {};
-    if (::stat(target.c_str(), &old) == 0 && ::fchmod(fd_, old.st_mode & 07777) != 0) {
-        throwErrno(path_.string());
+    if (::stat(target.c_str(), &old) == 0) {
+        // Keep the owner where we may (root packing a user's file); an
+        // ordinary user cannot give a file away, and need not.
+        if (::fchown(fd_, old.st_uid, old.st_gid) != 0 && errno != EPERM) {
+            throwErrno(path_.string());
+        }
+        if (::fchmod(fd_, old.st_mode & 07777) != 0) throwErrno(path_.string());
     }
     flush();
     int fd = fd_;
