@@ -42,8 +42,7 @@ Console::~Console() {
 }
 
 bool Console::wantsStyle(int fd) {
-    const char* noColour = std::getenv("NO_COLOR");
-    return ::isatty(fd) == 1 && (noColour == nullptr || *noColour == '\0');
+    return ::isatty(fd) == 1 && std::getenv("NO_COLOR") == nullptr;
 }
 
 void Console::send(std::string_view bytes) {

@@ -1,6 +1,6 @@
 // The console screen of the utilities: standard output, line by line, each
 // line ended by CR LF. Colours and clearing become terminal escape sequences
-// only on a terminal, and only when NO_COLOR is not set; otherwise the same
+// only on a terminal, and only when NO_COLOR is unset; otherwise the same
 // lines come plain, so a redirected run holds no control bytes.
 #pragma once
 
@@ -32,7 +32,7 @@ public:
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
 
-    // Standard output is a terminal and NO_COLOR is unset or empty.
+    // `fd` is a terminal and NO_COLOR is not set at all.
     static bool wantsStyle(int fd);
 
     bool styled() const { return styled_; }

@@ -47,6 +47,28 @@ bool isPipe(std::string_view target) {
     return !target.empty() && target.front() == '|';
 }
 
+// Starts /bin/sh -c `command` reading from `input`; the command gets SIGPIPE
+// back, whatever this process ignores. Returns 0 or the error number.
+int spawnShell(std::string command, int input, pid_t& child) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    char shell[] = "/bin/sh";
+    char dashC[] = "-c";
+    char* argv[] = {shell, dashC, command.data(), nullptr};
+    int err = ::posix_spawn(&child, shell, &actions, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return err;
+}
+
 }  // namespace
 
 std::string printerTarget() {
@@ -57,22 +79,18 @@ std::string printerTarget() {
 Printer::Printer() : Printer(printerTarget()) {}
 
 Printer::Printer(std::string target) : target_(std::move(target)) {
-    if (!isPipe(target_)) {
-        fd_ = ::open(target_.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
-        if (fd_ < 0) throw printerError(openErrorCode(errno), target_, errno);
+    if (isPipe(target_)) {
+        openPipe();
         return;
     }
+    fd_ = ::open(target_.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
+    if (fd_ < 0) throw printerError(openErrorCode(errno), target_, errno);
+}
+
+void Printer::openPipe() {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) throw printerError(code::kDeviceTimeout, target_, errno);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
-    std::string command = target_.substr(1);
-    char shell[] = "/bin/sh";
-    char dashC[] = "-c";
-    char* argv[] = {shell, dashC, command.data(), nullptr};
-    int err = ::posix_spawn(&child_, shell, &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
+    int err = spawnShell(target_.substr(1), ends[0], child_);
     ::close(ends[0]);
     if (err != 0) {
         ::close(ends[1]);

@@ -36,6 +36,7 @@ public:
     void close();
 
 private:
+    void openPipe();
     void release();
 
     std::string target_;

@@ -3,6 +3,7 @@
 #include "platform/printer.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 
 #include <cerrno>
@@ -57,6 +58,16 @@ TEST_F(PrinterTest, PipeFeedsTheCommand) {
     printer.write("two\r\n");
     printer.close();
     EXPECT_EQ(readFile(dir_ / "spooled"), "one\r\ntwo\r\n");
+}
+
+TEST_F(PrinterTest, PipeCommandGetsSigpipeBackEvenWhenTheProgramIgnoresIt) {
+    ::signal(SIGPIPE, SIG_IGN);
+    Printer printer("|grep SigIgn /proc/self/status > '" + (dir_ / "signals").string() + "'");
+    printer.close();
+    std::string line = readFile(dir_ / "signals");
+    ASSERT_EQ(line.rfind("SigIgn:", 0), 0u) << line;
+    unsigned long long ignored = std::stoull(line.substr(7), nullptr, 16);
+    EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u);
 }
 
 // The failure, the card manager's code and errno, and the utilities' number.
