@@ -1,6 +1,9 @@
 // lorvent and sandrick as processes: card files in, report and delimited
 // files, screen output and exit status out.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <string>
@@ -206,6 +209,30 @@ TEST_F(ConverterTest, PrinterAsDestinationReceivesTheOutput) {
         "sandrick", printTo(dir_.path(), (dir_ / "lpt.out").string(), {"CARDS.DAT", "prn"}));
     EXPECT_EQ(result.status, 0) << result.out;
     EXPECT_EQ(readFile(dir_ / "lpt.out"), crlf({R"("~","OLD ADDRESS","","","","","")"}));
+}
+
+TEST_F(ConverterTest, SerialPortAsDestinationReceivesTheOutput) {
+    // A pseudo-terminal stands in for the serial line; the test keeps the
+    // line open so that nothing sent is lost when the program closes it.
+    int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string line = ::ptsname(master);
+    int keepOpen = ::open(line.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(keepOpen, 0);
+    writeFile(dir_ / "CARDS.DAT", kDeleted);
+    ProgramResult result =
+        runProgram("sandrick", runIn(dir_.path(), {"CARDS.DAT", "com1"}, {{"QUENDLE_COM1", line}}));
+    EXPECT_EQ(result.status, 0) << result.out;
+    std::string received(256, '\0');
+    pollfd readable{master, POLLIN, 0};
+    ssize_t n =
+        ::poll(&readable, 1, 1000) == 1 ? ::read(master, received.data(), received.size()) : 0;
+    received.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    EXPECT_EQ(received, crlf({R"("~","OLD ADDRESS","","","","","")"}));
+    ::close(keepOpen);
+    ::close(master);
 }
 
 // Console mode, keys from a pipe: each record is followed by the pause.

@@ -106,10 +106,11 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"missing device", "/nonexistent/lp0", true, code::kDeviceTimeout, ENOENT, 152},
         FailureCase{"a directory", "/", true, code::kDeviceTimeout, EISDIR, 152},
         FailureCase{"out of paper", "/dev/full", false, code::kOutOfPaper, ENOSPC, 159},
-        FailureCase{"command fails", "|false", false, code::kDeviceFault, EIO, 160},
-        FailureCase{"command exits 3", "|exit 3", false, code::kDeviceFault, EIO, 160},
-        FailureCase{"command not found", "|no-such-printer-command-here 2>/dev/null", false,
-                    code::kDeviceFault, EIO, 160}),
+        FailureCase{"command fails", "|cat >/dev/null; false", false, code::kDeviceFault, EIO, 160},
+        FailureCase{"command exits 3", "|cat >/dev/null; exit 3", false, code::kDeviceFault, EIO,
+                    160},
+        FailureCase{"command not found", "|cat >/dev/null; no-such-printer-command 2>/dev/null",
+                    false, code::kDeviceFault, EIO, 160}),
     [](const auto& c) { return caseName(c.param.what); });
 
 TEST(PrinterRuntimeErrorTest, OtherDeviceCodesMapToTheirRuntimeErrors) {

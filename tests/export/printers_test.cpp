@@ -131,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
         PrinterFailure{"out of paper", "/dev/full", "Runtime error 159 at 0004:0000."},
         PrinterFailure{"command fails", "|cat > /dev/null; false",
                        "Runtime error 160 at 0008:0001."},
-        PrinterFailure{"command exits 3", "|exit 3", "Runtime error 160 at 0008:0001."}),
+        PrinterFailure{"command exits 3", "|cat > /dev/null; exit 3",
+                       "Runtime error 160 at 0008:0001."}),
     [](const auto& c) { return caseName(c.param.what); });
 
 TEST(PrinterFaultTest, WriteFaultMidRunKeepsWhatWasPrinted) {
