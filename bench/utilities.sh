@@ -36,7 +36,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "  %.2fx\n", (b > 0 ? a / b : 
 best() {  # best of three runs of a measurement, seconds only
   local b=999999
   for _ in 1 2 3; do
-    rm -f copy.dat T1.DAT T2.DAT out.txt out.asc lpt.out
+    rm -f copy.dat T1.DAT T2.DAT out.txt out.asc; : > lpt.out
     /usr/bin/time -f "%e" -o t.out "$@" >/dev/null 2>&1 || true
     b=$(awk -v x="$(cat t.out)" -v y="$b" 'BEGIN { print (x < y ? x : y) }')
   done
@@ -66,5 +66,5 @@ done
 for prog in pindrel obbelin; do
   t=$(best env QUENDLE_LPT1="$work/lpt.out" "$bin/$prog" CARDS.DAT)
   printf '%-10s %8.3f s  vs cat %s\n' "$prog" "$t" "$(ratio "$t" "$cat_s")"
-  rm -f lpt.out; measure "$prog (peak memory)" env QUENDLE_LPT1="$work/lpt.out" "$bin/$prog" CARDS.DAT; echo
+  : > lpt.out; measure "$prog (peak memory)" env QUENDLE_LPT1="$work/lpt.out" "$bin/$prog" CARDS.DAT; echo
 done

@@ -1,23 +1,35 @@
 #include "cardfile/text_stream_reader.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <system_error>
 
 namespace quendle::cardfile {
 
+namespace {
+constexpr std::size_t kBufferSize = 64 * 1024;
+}
+
+TextStreamReader::TextStreamReader(std::FILE* in) : fd_(::fileno(in)), buffer_(kBufferSize) {}
+
 int TextStreamReader::peek() {
-    int c = std::getc(in_);
-    if (c == EOF) {
-        if (std::ferror(in_)) throw std::system_error(errno, std::generic_category(), "read");
-        return EOF;
+    if (position_ == filled_) {
+        ssize_t got;
+        do {
+            got = ::read(fd_, buffer_.data(), buffer_.size());
+        } while (got < 0 && errno == EINTR);
+        if (got < 0) throw std::system_error(errno, std::generic_category(), "read");
+        position_ = 0;
+        filled_ = static_cast<std::size_t>(got);
+        if (got == 0) return -1;
     }
-    std::ungetc(c, in_);
-    return c;
+    return static_cast<unsigned char>(buffer_[position_]);
 }
 
 bool TextStreamReader::atEnd() {
     int c = peek();
-    return c == EOF || c == kEndOfFileMark;
+    return c < 0 || c == kEndOfFileMark;
 }
 
 bool TextStreamReader::atCarriageReturn() { return peek() == '\r'; }
@@ -26,8 +38,9 @@ std::string TextStreamReader::readField(std::size_t width) {
     std::string field;
     while (field.size() < width) {
         int c = peek();
-        if (c == EOF || c == '\r' || c == kEndOfFileMark) break;
-        field += static_cast<char>(std::getc(in_));
+        if (c < 0 || c == '\r' || c == kEndOfFileMark) break;
+        field += static_cast<char>(c);
+        ++position_;
     }
     return field;
 }

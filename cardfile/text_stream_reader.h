@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "cardfile/card_record.h"
 
@@ -15,8 +16,9 @@ using WorkingRecord = std::array<std::string, kFieldCount>;
 
 class TextStreamReader {
 public:
-    // Reads from `in`; read failures throw std::system_error with the errno.
-    explicit TextStreamReader(std::FILE* in) : in_(in) {}
+    // Reads from `in`'s descriptor through a buffer of its own, so `in` must
+    // not be read otherwise. Read failures throw std::system_error with the errno.
+    explicit TextStreamReader(std::FILE* in);
 
     // The next byte is 0x1A or there is no more data.
     bool atEnd();
@@ -26,10 +28,14 @@ public:
     WorkingRecord readRecord();
 
 private:
+    // The next byte, or -1 at the end of the data; not consumed.
     int peek();
     std::string readField(std::size_t width);
 
-    std::FILE* in_;
+    int fd_;
+    std::vector<char> buffer_;
+    std::size_t position_ = 0;
+    std::size_t filled_ = 0;
 };
 
 inline constexpr char kEndOfFileMark = 0x1A;

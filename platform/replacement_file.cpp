@@ -33,6 +33,7 @@ void ReplacementFile::discard() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     if (!path_.empty()) ::unlink(path_.c_str());
+    path_.clear();
 }
 
 void ReplacementFile::write(std::string_view bytes) {
@@ -51,6 +52,22 @@ void ReplacementFile::flush() {
 }
 
 void ReplacementFile::commit(const fs::path& target) {
+    try {
+        replace(target);
+    } catch (...) {
+        discard();
+        throw;
+    }
+    committed_ = true;
+    // The rename itself reaches the disk with the directory.
+    int dir = ::open(directoryOf(target).c_str(), O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+void ReplacementFile::replace(const fs::path& target) {
     struct stat old {};
     if (::stat(target.c_str(), &old) == 0) {
         // Keep the owner where we may (root packing a user's file); an
@@ -65,13 +82,6 @@ void ReplacementFile::commit(const fs::path& target) {
     fd_ = -1;
     if (::close(fd) != 0) throwErrno(path_.string());
     if (::rename(path_.c_str(), target.c_str()) != 0) throwErrno(target.string());
-    committed_ = true;
-    // The rename itself reaches the disk with the directory.
-    int dir = ::open(directoryOf(target).c_str(), O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
 }
 
 }  // namespace quendle::platform

@@ -28,6 +28,7 @@ public:
     void commit(const std::filesystem::path& target);
 
 private:
+    void replace(const std::filesystem::path& target);
     void discard();
 
     std::filesystem::path path_;

@@ -24,7 +24,9 @@ TEST(ReplacementFile, TakesTheTargetsPlaceWithItsOwnerAndPermissions) {
     writeFile(dir / "CARDS.DAT", "old");
     ::chmod((dir / "CARDS.DAT").c_str(), 0640);
     const bool root = ::geteuid() == 0;
-    if (root) ASSERT_EQ(::chown((dir / "CARDS.DAT").c_str(), 65534, 65534), 0);
+    if (root) {
+        ASSERT_EQ(::chown((dir / "CARDS.DAT").c_str(), 65534, 65534), 0);
+    }
 
     ReplacementFile replacement(dir.path());
     EXPECT_EQ(replacement.path().filename().string().substr(0, 2), "QU");
@@ -37,7 +39,9 @@ TEST(ReplacementFile, TakesTheTargetsPlaceWithItsOwnerAndPermissions) {
     struct stat st {};
     ASSERT_EQ(::stat((dir / "CARDS.DAT").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    if (root) EXPECT_EQ(st.st_uid, 65534u);
+    if (root) {
+        EXPECT_EQ(st.st_uid, 65534u);
+    }
     EXPECT_EQ(entriesIn(dir.path()), 1u);
 }
 
