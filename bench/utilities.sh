@@ -33,19 +33,21 @@ measure() {
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "  %.2fx\n", (b > 0 ? a / b : 0) }'; }
 
-best() {  # best of three runs of a measurement, seconds only
-  local b=999999
+best() {  # best of three runs of a command, in seconds (nanosecond clock)
+  local b=999999 start end
   for _ in 1 2 3; do
     rm -f copy.dat T1.DAT T2.DAT out.txt out.asc; : > lpt.out
-    /usr/bin/time -f "%e" -o t.out "$@" >/dev/null 2>&1 || true
-    b=$(awk -v x="$(cat t.out)" -v y="$b" 'BEGIN { print (x < y ? x : y) }')
+    start=$(date +%s%N)
+    "$@" >/dev/null 2>&1 || true
+    end=$(date +%s%N)
+    b=$(awk -v x="$(( end - start ))" -v y="$b" 'BEGIN { x /= 1e9; print (x < y ? x : y) }')
   done
   echo "$b"
 }
 
 cp_s=$(best cp CARDS.DAT copy.dat)
 cat_s=$(best sh -c 'cat CARDS.DAT > out.txt')
-echo "cp  $cp_s s   cat $cat_s s (best of three)"
+printf "cp  %.4f s   cat %.4f s (best of three)\n" "$cp_s" "$cat_s"
 
 cp CARDS.DAT PACK.DAT
 t=$(best sh -c "cp CARDS.DAT PACK.DAT && $bin/trunsel PACK.DAT")
