@@ -2,8 +2,12 @@
 
 #include <array>
 
+#include "manager/file_selection.h"
+#include "manager/letter_program.h"
 #include "manager/navigation.h"
+#include "manager/outside_command.h"
 #include "manager/quit.h"
+#include "manager/utilities_menu.h"
 
 namespace quendle::manager {
 
@@ -20,27 +24,27 @@ constexpr std::array<KeyEntry, 26> kKeyTable{{
     {keys::kHome, firstCard, Exit::Returns, "first card"},
     {keys::kEnd, lastCard, Exit::Returns, "last card"},
     {Key::alt('A'), nullptr, Exit::Returns, "add a card"},
-    {Key::alt('E'), nullptr, Exit::Returns, "command interpreter"},
-    {Key::alt('S'), nullptr, Exit::Returns, "select a card file"},
+    {Key::alt('E'), shellToDos, Exit::Returns, "command interpreter"},
+    {Key::alt('S'), selectCardFile, Exit::Returns, "select a card file"},
     {Key::alt('H'), toggleHelpPanel, Exit::Returns, "help toggle"},
     {Key::alt('M'), nullptr, Exit::Returns, "modify the card"},
     {Key::alt('F'), nullptr, Exit::Returns, "find a name"},
-    {Key::alt('C'), nullptr, Exit::Leaves, "create a card file"},
+    {Key::alt('C'), createCardFile, Exit::Leaves, "create a card file"},
     {Key::alt('D'), nullptr, Exit::Returns, "dial a number"},
     {Key::alt('I'), nullptr, Exit::Leaves, "state index"},
     {Key::alt('T'), nullptr, Exit::Leaves, "area-code table"},
-    {Key::alt('L'), nullptr, Exit::Returns, "list the card files"},
+    {Key::alt('L'), listCardFiles, Exit::Returns, "list the card files"},
     {Key::alt('X'), quit, Exit::Leaves, "quit"},
     // The utilities menu sets the current key to the one chosen in it, which
     // the entries after it then take up in the same pass.
-    {Key::alt('U'), nullptr, Exit::Returns, "utilities menu"},
+    {Key::alt('U'), utilitiesMenu, Exit::Returns, "utilities menu"},
     {Key::alt('P'), nullptr, Exit::Returns, "print the card"},
     {Key::alt('Q'), nullptr, Exit::Returns, "print all cards"},
     {Key::ctrl('O'), nullptr, Exit::Returns, "operating parameters"},
     {Key::ctrl('E'), nullptr, Exit::Returns, "export the card"},
     {Key::ctrl('I'), nullptr, Exit::Returns, "import a card"},  // also the Tab key
     {Key::ctrl('D'), nullptr, Exit::Leaves, "delete the card"},
-    {Key::ctrl('A'), nullptr, Exit::Leaves, "letter program"},
+    {Key::ctrl('A'), letterProgram, Exit::Leaves, "letter program"},
 }};
 
 }  // namespace
