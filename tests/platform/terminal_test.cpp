@@ -14,46 +14,13 @@
 
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tmux_session.h"
 
 namespace quendle::test {
 namespace {
 
 using namespace std::chrono_literals;
 
-struct Tool {
-    int status = -1;
-    std::string out;
-};
-
-Tool runTool(const std::vector<std::string>& argv) {
-    int out[2];
-    if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(out[1], 1);
-        ::dup2(out[1], 2);
-        ::close(out[0]);
-        ::close(out[1]);
-        std::vector<std::string> copies = argv;
-        std::vector<char*> args;
-        for (auto& a : copies) args.push_back(a.data());
-        args.push_back(nullptr);
-        ::execvp(args[0], args.data());
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    Tool result;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0) {
-        result.out.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(out[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
 
 // One cell of tmux's screen: the character and its colours in the terminal's
 // numbering (0-7, bright 8-15, -1 for the default).
@@ -146,15 +113,15 @@ public:
               command});
     }
 
-    ~Tmux() { runTool({"tmux", "-L", socket_, "kill-server"}); }
+    ~Tmux() { runCommand({"tmux", "-L", socket_, "kill-server"}); }
 
     Tmux(const Tmux&) = delete;
     Tmux& operator=(const Tmux&) = delete;
 
-    Tool tmux(std::vector<std::string> args) const {
+    CommandResult tmux(std::vector<std::string> args) const {
         args.insert(args.begin(),
                     {"tmux", "-u", "-L", socket_, "-f", (dir_ / "tmux.conf").string()});
-        return runTool(args);
+        return runCommand(args);
     }
 
     void keys(const std::vector<std::string>& names) const {
@@ -210,7 +177,7 @@ std::string demoInShell() {
 class TerminalTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (runTool({"tmux", "-V"}).status != 0) GTEST_SKIP() << "tmux is not installed";
+        if (runCommand({"tmux", "-V"}).status != 0) GTEST_SKIP() << "tmux is not installed";
     }
 };
 

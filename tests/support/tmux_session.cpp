@@ -1,0 +1,103 @@
+#include "tests/support/tmux_session.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include "tests/support/run_program.h"
+
+namespace quendle::test {
+
+using namespace std::chrono_literals;
+
+CommandResult runCommand(std::vector<std::string> argv) {
+    int out[2];
+    if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
+    pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        ::dup2(out[1], 2);
+        ::close(out[0]);
+        ::close(out[1]);
+        std::vector<char*> args;
+        for (auto& a : argv) args.push_back(a.data());
+        args.push_back(nullptr);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    CommandResult result;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0) {
+        result.out.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+bool haveTmux() { return runCommand({"tmux", "-V"}).status == 0; }
+
+namespace {
+
+std::string quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+}  // namespace
+
+TmuxSession::TmuxSession(const std::filesystem::path& dir, int width, int height,
+                         const std::vector<std::string>& environment)
+    : socket_("quendle-" + std::to_string(::getpid()) + "-" + dir.filename().string()) {
+    std::string command = "TERM=xterm-256color; export TERM; ";
+    for (const auto& setting : environment) command += "export " + quoted(setting) + "; ";
+    command += "cd " + quoted(dir.string()) + " && echo SHELL-BEFORE && " +
+               quoted(programPath("quendle").string()) + "; echo \"EXIT $?\"; exec cat";
+    tmux({"new-session", "-d", "-x", std::to_string(width), "-y", std::to_string(height),
+          command});
+}
+
+TmuxSession::~TmuxSession() { tmux({"kill-server"}); }
+
+CommandResult TmuxSession::tmux(std::vector<std::string> args) {
+    args.insert(args.begin(), {"tmux", "-u", "-L", socket_, "-f", "/dev/null"});
+    return runCommand(args);
+}
+
+void TmuxSession::keys(const std::string& key) { tmux({"send-keys", "-t", "0", key}); }
+
+void TmuxSession::type(const std::string& text) {
+    tmux({"send-keys", "-t", "0", "-l", text});
+}
+
+std::string TmuxSession::screen() { return tmux({"capture-pane", "-p", "-t", "0"}).out; }
+
+std::string TmuxSession::screenWithColours() {
+    return tmux({"capture-pane", "-p", "-e", "-t", "0"}).out;
+}
+
+bool TmuxSession::waitFor(const std::string& text) {
+    for (auto until = std::chrono::steady_clock::now() + 5s;
+         std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(20ms)) {
+        if (screen().find(text) != std::string::npos) return true;
+    }
+    return false;
+}
+
+std::string TmuxSession::row(int number) {
+    std::string text = screen();
+    std::size_t at = 0;
+    for (int i = 1; i < number && at != std::string::npos; ++i) at = text.find('\n', at) + 1;
+    return text.substr(at, text.find('\n', at) - at);
+}
+
+}  // namespace quendle::test

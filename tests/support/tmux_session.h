@@ -1,0 +1,46 @@
+// A real terminal emulator for the terminal tests: a tmux server of its own,
+// running the built quendle in a directory, with keys in and the screen out.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace quendle::test {
+
+// Standard output and error of a command run directly, with its exit status.
+struct CommandResult {
+    int status = -1;
+    std::string out;
+};
+CommandResult runCommand(std::vector<std::string> argv);
+
+bool haveTmux();
+
+class TmuxSession {
+public:
+    // Runs quendle in `dir` from a shell that writes "SHELL-BEFORE" first and
+    // "EXIT <status>" after it ends. `environment` holds NAME=value settings.
+    TmuxSession(const std::filesystem::path& dir, int width = 80, int height = 25,
+                const std::vector<std::string>& environment = {});
+    ~TmuxSession();
+    TmuxSession(const TmuxSession&) = delete;
+    TmuxSession& operator=(const TmuxSession&) = delete;
+
+    // Keys in tmux's send-keys names ("Up", "M-x", "Enter") or literal text.
+    void keys(const std::string& key);
+    void type(const std::string& text);
+    std::string screen();
+    // The screen with its colour escapes (capture-pane -e).
+    std::string screenWithColours();
+    // Polls the screen until it shows `text`, for a few seconds at most.
+    bool waitFor(const std::string& text);
+    std::string row(int number);
+
+private:
+    CommandResult tmux(std::vector<std::string> args);
+
+    std::string socket_;
+};
+
+}  // namespace quendle::test
