@@ -2,7 +2,10 @@
 
 #include <array>
 
+#include "manager/card_entry.h"
+#include "manager/card_transfer.h"
 #include "manager/file_selection.h"
+#include "manager/find_name.h"
 #include "manager/letter_program.h"
 #include "manager/navigation.h"
 #include "manager/outside_command.h"
@@ -23,12 +26,12 @@ constexpr std::array<KeyEntry, 26> kKeyTable{{
     {keys::kPgUp, sevenCardsBack, Exit::Returns, "seven cards back"},
     {keys::kHome, firstCard, Exit::Returns, "first card"},
     {keys::kEnd, lastCard, Exit::Returns, "last card"},
-    {Key::alt('A'), nullptr, Exit::Returns, "add a card"},
+    {Key::alt('A'), addCard, Exit::Returns, "add a card"},
     {Key::alt('E'), shellToDos, Exit::Returns, "command interpreter"},
     {Key::alt('S'), selectCardFile, Exit::Returns, "select a card file"},
     {Key::alt('H'), toggleHelpPanel, Exit::Returns, "help toggle"},
-    {Key::alt('M'), nullptr, Exit::Returns, "modify the card"},
-    {Key::alt('F'), nullptr, Exit::Returns, "find a name"},
+    {Key::alt('M'), modifyCard, Exit::Returns, "modify the card"},
+    {Key::alt('F'), findName, Exit::Returns, "find a name"},
     {Key::alt('C'), createCardFile, Exit::Leaves, "create a card file"},
     {Key::alt('D'), nullptr, Exit::Returns, "dial a number"},
     {Key::alt('I'), nullptr, Exit::Leaves, "state index"},
@@ -41,8 +44,8 @@ constexpr std::array<KeyEntry, 26> kKeyTable{{
     {Key::alt('P'), nullptr, Exit::Returns, "print the card"},
     {Key::alt('Q'), nullptr, Exit::Returns, "print all cards"},
     {Key::ctrl('O'), nullptr, Exit::Returns, "operating parameters"},
-    {Key::ctrl('E'), nullptr, Exit::Returns, "export the card"},
-    {Key::ctrl('I'), nullptr, Exit::Returns, "import a card"},  // also the Tab key
+    {Key::ctrl('E'), exportCard, Exit::Returns, "export the card"},
+    {Key::ctrl('I'), importCard, Exit::Returns, "import a card"},  // also the Tab key
     {Key::ctrl('D'), nullptr, Exit::Leaves, "delete the card"},
     {Key::ctrl('A'), letterProgram, Exit::Leaves, "letter program"},
 }};

@@ -1,6 +1,7 @@
 // The card manager's program state, held for the whole run.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -42,6 +43,13 @@ struct ManagerState {
 
     // The record buffer of the open card file: the card on show between commands.
     cardfile::CardRecord record;
+
+    // One text per field in record order: what was typed in the latest field
+    // entry of Add or Modify card, or taken over from the export buffer by an import.
+    std::array<std::string, cardfile::kFieldCount> entryTexts;
+    std::string searchKey;  // what find card by key looks for
+    // The card copied by Export card, each field at its full width; emptied by an import.
+    std::array<std::string, cardfile::kFieldCount> exportBuffer;
 
     // The card files of the current directory, in list form ("QUIL     DAT").
     std::vector<std::string> fileList;
