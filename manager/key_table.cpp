@@ -4,12 +4,16 @@
 
 #include "manager/card_entry.h"
 #include "manager/card_transfer.h"
+#include "manager/dialer.h"
 #include "manager/file_selection.h"
 #include "manager/find_name.h"
 #include "manager/letter_program.h"
 #include "manager/navigation.h"
 #include "manager/outside_command.h"
+#include "manager/parameters_form.h"
+#include "manager/printing.h"
 #include "manager/quit.h"
+#include "manager/reference_screens.h"
 #include "manager/utilities_menu.h"
 
 namespace quendle::manager {
@@ -33,17 +37,17 @@ constexpr std::array<KeyEntry, 26> kKeyTable{{
     {Key::alt('M'), modifyCard, Exit::Returns, "modify the card"},
     {Key::alt('F'), findName, Exit::Returns, "find a name"},
     {Key::alt('C'), createCardFile, Exit::Leaves, "create a card file"},
-    {Key::alt('D'), nullptr, Exit::Returns, "dial a number"},
-    {Key::alt('I'), nullptr, Exit::Leaves, "state index"},
-    {Key::alt('T'), nullptr, Exit::Leaves, "area-code table"},
+    {Key::alt('D'), dialNumber, Exit::Returns, "dial a number"},
+    {Key::alt('I'), showStateIndex, Exit::Leaves, "state index"},
+    {Key::alt('T'), showAreaCodeTable, Exit::Leaves, "area-code table"},
     {Key::alt('L'), listCardFiles, Exit::Returns, "list the card files"},
     {Key::alt('X'), quit, Exit::Leaves, "quit"},
     // The utilities menu sets the current key to the one chosen in it, which
     // the entries after it then take up in the same pass.
     {Key::alt('U'), utilitiesMenu, Exit::Returns, "utilities menu"},
-    {Key::alt('P'), nullptr, Exit::Returns, "print the card"},
-    {Key::alt('Q'), nullptr, Exit::Returns, "print all cards"},
-    {Key::ctrl('O'), nullptr, Exit::Returns, "operating parameters"},
+    {Key::alt('P'), printCard, Exit::Returns, "print the card"},
+    {Key::alt('Q'), printAllCards, Exit::Returns, "print all cards"},
+    {Key::ctrl('O'), editOperatingParameters, Exit::Returns, "operating parameters"},
     {Key::ctrl('E'), exportCard, Exit::Returns, "export the card"},
     {Key::ctrl('I'), importCard, Exit::Returns, "import a card"},  // also the Tab key
     {Key::ctrl('D'), nullptr, Exit::Leaves, "delete the card"},

@@ -19,9 +19,17 @@ constexpr std::size_t kItemCount = 4;
 std::string nextItem(std::string_view line, std::size_t& at) {
     while (at < line.size() && line[at] == ' ') ++at;
     if (at < line.size() && line[at] == '"') {
-        std::size_t close = line.find('"', at + 1);
-        std::string item(line.substr(
-            at + 1, close == std::string_view::npos ? std::string_view::npos : close - at - 1));
+        std::string item;
+        std::size_t from = at + 1;
+        std::size_t close = line.find('"', from);
+        // Two quotes in a row inside the quotes stand for one quote of the item.
+        while (close != std::string_view::npos && close + 1 < line.size() &&
+               line[close + 1] == '"') {
+            item += line.substr(from, close + 1 - from);
+            from = close + 2;
+            close = line.find('"', from);
+        }
+        item += line.substr(from, close == std::string_view::npos ? close : close - from);
         // Anything between the closing quote and the comma is not part of the item.
         at = close == std::string_view::npos ? line.size() : line.find(',', close);
         if (at == std::string_view::npos) at = line.size();
@@ -32,6 +40,13 @@ std::string nextItem(std::string_view line, std::size_t& at) {
     std::string item(cardfile::trimTrailingSpaces(line.substr(at, end - at)));
     at = end;
     return item;
+}
+
+// A quote inside a value is written twice, so that the item reads back whole.
+std::string quotedItem(std::string_view value) {
+    std::string item = "\"";
+    for (char c : value) item += c == '"' ? std::string(2, '"') : std::string(1, c);
+    return item + "\"";
 }
 
 }  // namespace
@@ -69,8 +84,8 @@ void readParameterFile(ManagerState& state) {
 }
 
 std::string formatParameterLine(const ManagerState& state) {
-    return "\"" + state.comPort + "\",\"" + state.dialMode + "\",\"" + state.defaultFile + "\",\"" +
-           state.modemString + "\"\r\n";
+    return quotedItem(state.comPort) + "," + quotedItem(state.dialMode) + "," +
+           quotedItem(state.defaultFile) + "," + quotedItem(state.modemString) + "\r\n";
 }
 
 void writeParameterFile(const ManagerState& state) {

@@ -15,7 +15,8 @@ inline constexpr std::string_view kParameterFileName = "QUIL.PRM";
 
 // The items of the first line of `text`. An item ends at a comma or at the
 // end of the line; a quoted item is the text between its quotes, commas
-// included. A blank line holds no items.
+// included, with two quotes in a row standing for one. A blank line holds no
+// items.
 std::vector<std::string> parseParameterItems(std::string_view text);
 
 // Reads comPort, dialMode, dataFile and modemString from "QUIL.PRM". A missing
@@ -24,6 +25,7 @@ std::vector<std::string> parseParameterItems(std::string_view text);
 // three items; those read are in force by then.
 void readParameterFile(ManagerState& state);
 
+// Each value in quotes, a quote inside it written twice.
 std::string formatParameterLine(const ManagerState& state);
 
 // Replaces "QUIL.PRM" in one step, so that a failure leaves the old file whole.
