@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -197,9 +198,13 @@ Flow openCardFile(Session& session, std::string previousName) {
     auto& state = session.state;
     OpenFileBefore before{std::move(previousName), session.cardFile.isOpen(),
                           session.cardFile.path(), state.fileList, state.fileCount};
+    // The failures the error handler reports; anything else ends the program.
     try {
         openNamedFile(session);
-    } catch (...) {
+    } catch (const platform::Error&) {
+        reopenBefore(session, before);
+        throw;
+    } catch (const std::bad_alloc&) {
         reopenBefore(session, before);
         throw;
     }
