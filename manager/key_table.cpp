@@ -4,6 +4,7 @@
 
 #include "manager/card_entry.h"
 #include "manager/card_transfer.h"
+#include "manager/delete_card.h"
 #include "manager/dialer.h"
 #include "manager/file_selection.h"
 #include "manager/find_name.h"
@@ -50,7 +51,7 @@ constexpr std::array<KeyEntry, 26> kKeyTable{{
     {Key::ctrl('O'), editOperatingParameters, Exit::Returns, "operating parameters"},
     {Key::ctrl('E'), exportCard, Exit::Returns, "export the card"},
     {Key::ctrl('I'), importCard, Exit::Returns, "import a card"},  // also the Tab key
-    {Key::ctrl('D'), nullptr, Exit::Leaves, "delete the card"},
+    {Key::ctrl('D'), deleteCard, Exit::Leaves, "delete the card"},
     {Key::ctrl('A'), letterProgram, Exit::Leaves, "letter program"},
 }};
 
