@@ -1,0 +1,186 @@
+// Print the card (Alt-P) and print all cards (Alt-Q), with LPT1 a plain file
+// (the exact bytes) or a device that fails.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/manager/manager_harness.h"
+#include "tests/manager_devices/file_size_limit.h"
+
+namespace quendle::test {
+namespace {
+
+using cardfile::CardRecord;
+using cardfile::Field;
+using platform::Key;
+namespace keys = platform::keys;
+
+const std::string kSetUp{27, 'U', 1, 27, 'E', 27, 'G'};
+const std::string kDoubleStrike{27, 'G'};
+
+std::string padded(std::string_view text, std::size_t width) {
+    std::string out(text.substr(0, width));
+    out.resize(width, ' ');
+    return out;
+}
+
+// Eight lines: the seven fields at 30, 30, 15, 8, 14, 14 and 40 characters,
+// then an empty line.
+std::string cardBlock(const CardRecord& record) {
+    const std::pair<Field, std::size_t> widths[] = {
+        {Field::Name, 30},   {Field::Address, 30}, {Field::City, 15}, {Field::State, 8},
+        {Field::Phone1, 14}, {Field::Phone2, 14},  {Field::Note, 40},
+    };
+    std::string block;
+    for (auto [field, width] : widths) {
+        block += padded(cardfile::trimTrailingSpaces(record.field(field)), width) + "\r\n";
+    }
+    return block + "\r\n";
+}
+
+CardRecord deletedCard(std::string_view name) {
+    CardRecord record = namedCard(name);
+    record.markDeleted();
+    return record;
+}
+
+std::string fileOf(const std::vector<CardRecord>& records) {
+    std::string bytes;
+    for (const auto& record : records) bytes += record.bytes();
+    return bytes;
+}
+
+class PrintingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        writeFile(printerFile, "");
+        usePrinter(printerFile.string());
+    }
+    void TearDown() override { ::unsetenv("QUENDLE_LPT1"); }
+
+    void usePrinter(const std::string& target) { ::setenv("QUENDLE_LPT1", target.c_str(), 1); }
+    std::string printed() const { return readFile(printerFile); }
+
+    ManagerHarness m;
+    std::filesystem::path printerFile = m.dir / "printer.out";
+};
+
+TEST_F(PrintingTest, PrintTheCardSendsTheSetUpTheCardAtFullWidthAndDoubleStrike) {
+    CardRecord blanks;  // a blank field prints as a line of blanks
+    blanks.setField(Field::Name, "BAKER");
+    blanks.setField(Field::Note, std::string(40, 'N'));
+    m.writeText("QUIL.DAT", fileOf({namedCard("ADAMS"), blanks}));
+    m.press({keys::kDown, Key::alt('P')});
+    m.start();
+    EXPECT_EQ(printed(), kSetUp + cardBlock(blanks) + kDoubleStrike);
+    EXPECT_EQ(printed().substr(7, 32), "BAKER" + std::string(25, ' ') + "\r\n");
+    EXPECT_EQ(m.text(25, 1, 9), std::string(9, ' '));
+    EXPECT_EQ(m.state().currentCard, 2);
+}
+
+TEST_F(PrintingTest, PrintTheCardAppendsToWhatThePrinterFileHolds) {
+    writeFile(printerFile, "EARLIER");
+    m.writeCards("QUIL.DAT", {"ADAMS"});
+    m.press({Key::alt('P'), Key::alt('P')});
+    m.start();
+    std::string once = kSetUp + cardBlock(namedCard("ADAMS")) + kDoubleStrike;
+    EXPECT_EQ(printed(), "EARLIER" + once + once);
+}
+
+TEST_F(PrintingTest, PrintAllSendsEveryRecordAndKeepsTheCardOnShow) {
+    const std::vector<CardRecord> records{namedCard("ADAMS"), deletedCard("BAKER"), CardRecord(),
+                                          namedCard("CLARK")};
+    m.writeText("QUIL.DAT", fileOf(records));
+    m.press({keys::kEnd, Key::alt('Q')});
+    m.start();
+    std::string expected = kSetUp;
+    for (const auto& record : records) expected += cardBlock(record);
+    EXPECT_EQ(printed(), expected);
+    // The deletion mark prints as stored.
+    EXPECT_NE(printed().find("\r\n\r\n~" + std::string(29, ' ') + "\r\n"), std::string::npos);
+
+    EXPECT_EQ(m.state().currentCard, 4);
+    EXPECT_EQ(m.state().record, namedCard("CLARK"));
+    EXPECT_EQ(m.text(15, 12, 5), "CLARK");
+    EXPECT_EQ(m.text(25, 1, 9), std::string(9, ' '));
+}
+
+TEST_F(PrintingTest, PrintAllOnAFileWithoutCardsSendsOnlyTheSetUp) {
+    m.writeText("QUIL.DAT", "SHORT");  // a fragment: no card to count
+    m.press({Key::alt('Q')});
+    m.start();
+    EXPECT_EQ(printed(), kSetUp);
+}
+
+struct FailureCase {
+    const char* what;
+    Key key;
+    std::string target;
+    std::string message;
+};
+
+TEST_F(PrintingTest, APrinterFailureIsReportedAndTheSameCardStaysOnShow) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    const FailureCase cases[] = {
+        {"out of paper, one card", Key::alt('P'), "/dev/full", "PRINTER NOT READY - PRESS ANY KEY"},
+        {"out of paper, all cards", Key::alt('Q'), "/dev/full",
+         "PRINTER NOT READY - PRESS ANY KEY"},
+        {"not reachable, one card", Key::alt('P'), "/nonexistent/lp0",
+         "ERROR NUMBER  24  - PRESS ANY KEY"},
+        {"not reachable, all cards", Key::alt('Q'), "/nonexistent/lp0",
+         "ERROR NUMBER  24  - PRESS ANY KEY"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        usePrinter(c.target);
+        ManagerHarness reported;
+        reported.writeCards("QUIL.DAT", {"ADAMS", "BAKER"});
+        reported.press({keys::kDown, c.key});
+        EXPECT_FALSE(reported.start());  // the script ends at the error handler's key
+        EXPECT_EQ(reported.text(25, 20, 33), c.message);
+        EXPECT_EQ(reported.text(25, 1, 9), "PRINTING ");
+
+        ManagerHarness afterKey;
+        afterKey.writeCards("QUIL.DAT", {"ADAMS", "BAKER"});
+        afterKey.press({keys::kDown, c.key, Key::character(' ')});
+        afterKey.start();
+        EXPECT_EQ(afterKey.text(25, 1, 65), std::string(65, ' '));
+        EXPECT_EQ(afterKey.state().currentCard, 2);
+        EXPECT_EQ(afterKey.state().record, namedCard("BAKER"));
+        EXPECT_EQ(afterKey.text(15, 12, 5), "BAKER");
+    }
+}
+
+TEST_F(PrintingTest, AFailureInsidePrintAllLeavesTheCardOnShowInTheRecordBuffer) {
+    const std::string earlier(4096, 'x');
+    writeFile(printerFile, earlier);
+    m.writeCards("QUIL.DAT", {"ADAMS", "BAKER", "CLARK"});
+    // On card 3; the run fails while card 2 is being printed.
+    m.press({keys::kEnd, Key::alt('Q')});
+    {
+        // Room for the set-up, the first card and part of the second.
+        FileSizeLimit limit(earlier.size() + kSetUp.size() + cardBlock(namedCard("ADAMS")).size() +
+                            20);
+        EXPECT_FALSE(m.start());  // the script ends at the error handler's key
+    }
+    EXPECT_EQ(m.text(25, 20, 33), "ERROR NUMBER  57  - PRESS ANY KEY");
+    std::string firstRun = printed().substr(earlier.size());
+    EXPECT_EQ(firstRun.substr(0, kSetUp.size() + cardBlock(namedCard("ADAMS")).size()),
+              kSetUp + cardBlock(namedCard("ADAMS")));
+    EXPECT_EQ(m.state().currentCard, 3);
+    EXPECT_EQ(m.state().record, namedCard("CLARK"));
+
+    // The next command that uses the record buffer finds the card on show there.
+    m.press({Key::alt('P')});
+    m.resume();
+    std::string all = printed();
+    std::string card = kSetUp + cardBlock(namedCard("CLARK")) + kDoubleStrike;
+    ASSERT_GE(all.size(), card.size());
+    EXPECT_EQ(all.substr(all.size() - card.size()), card);
+}
+
+}  // namespace
+}  // namespace quendle::test
