@@ -2,14 +2,23 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 
 namespace quendle::cardfile {
 
 namespace {
 constexpr std::size_t kBufferSize = 64 * 1024;
+
+// Where `stop` first stands in the `length` bytes from `start`, else `length`.
+std::size_t stopAt(const char* start, std::size_t length, char stop) {
+    const void* found = std::memchr(start, stop, length);
+    return found ? static_cast<std::size_t>(static_cast<const char*>(found) - start) : length;
 }
+
+}  // namespace
 
 TextStreamReader::TextStreamReader(std::FILE* in) : fd_(::fileno(in)), buffer_(kBufferSize) {}
 
@@ -36,11 +45,15 @@ bool TextStreamReader::atCarriageReturn() { return peek() == '\r'; }
 
 std::string TextStreamReader::readField(std::size_t width) {
     std::string field;
-    while (field.size() < width) {
-        int c = peek();
-        if (c < 0 || c == '\r' || c == kEndOfFileMark) break;
-        field += static_cast<char>(c);
-        ++position_;
+    field.reserve(width);
+    // Whole runs of the buffer at a time, up to a carriage return or the mark.
+    while (field.size() < width && peek() >= 0) {
+        const char* start = buffer_.data() + position_;
+        std::size_t room = std::min(width - field.size(), filled_ - position_);
+        std::size_t take = std::min(stopAt(start, room, '\r'), stopAt(start, room, kEndOfFileMark));
+        field.append(start, take);
+        position_ += take;
+        if (take < room) break;
     }
     return field;
 }
