@@ -3,10 +3,7 @@
 #include "manager/delete_card.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,11 +15,11 @@
 #include "tests/manager/manager_harness.h"
 #include "tests/manager_files/page_events.h"
 #include "tests/manager_files/stand_in_programs.h"
+#include "tests/manager_files/without_processes.h"
 
 namespace quendle::test {
 namespace {
 
-namespace fs = std::filesystem;
 using platform::attributeOf;
 using platform::Key;
 namespace keys = platform::keys;
@@ -185,36 +182,25 @@ TEST_F(DeleteCard, ANameWithBlanksQuotesOrShellSyntaxIsPackedAndNothingElseRuns)
     }
 }
 
-// Deletes card 2 of three with no process to be had (RLIMIT_NPROC 0, as an
-// ordinary user, since root is not held to it), and exits 0 when the card
-// file is open again with the marked card kept, after the others.
-[[noreturn]] void deleteWithoutProcesses(ManagerHarness& m) {
-    std::string failures;
-    auto check = [&](bool ok, const char* what) {
-        if (!ok) failures += std::string(what) + "\n";
-    };
-    fs::permissions(m.dir.path(), fs::perms::all);
-    fs::permissions(m.dir / "QUIL.DAT", fs::perms::all);
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(2);
-    rlimit none{0, 0};
-    if (::setrlimit(RLIMIT_NPROC, &none) != 0) std::_Exit(2);
-    deleteWithAnswer(m, 2, "y");
-    m.start();
-    check(m.text(25, 20, 13) == "OUT OF MEMORY", "the failure is reported");
-    check(m.session.cardFile.isOpen(), "the card file is open");
-    check(!m.state().packInProgress, "no pack in progress");
-    check(m.fileBytes("QUIL.DAT") == cardFileBytes({"ADAMS", "CLARK"}) + markedRecord("BAKER"),
-          "the marked card stays, after the others");
-    check(m.state().currentCard == 1 && m.text(15, 12, 5) == "ADAMS", "card 1 on show");
-    check(m.screen.viewPage() == 2, "the card screen on view");
-    std::fputs(failures.c_str(), stderr);
-    std::_Exit(failures.empty() ? 0 : 1);
-}
-
 TEST_F(DeleteCard, WhenThePackCannotBeStartedTheCardFileIsOpenAgain) {
     ManagerHarness m;
     m.writeCards("QUIL.DAT", {"ADAMS", "BAKER", "CLARK"});
-    EXPECT_EXIT(deleteWithoutProcesses(m), ::testing::ExitedWithCode(0), "");
+    deleteWithAnswer(m, 2, "y");
+    auto failures = [&] {
+        std::string found;
+        auto check = [&](bool ok, const char* what) {
+            if (!ok) found += std::string(what) + "\n";
+        };
+        check(m.text(25, 20, 13) == "OUT OF MEMORY", "the failure is reported");
+        check(m.session.cardFile.isOpen(), "the card file is open");
+        check(!m.state().packInProgress, "no pack in progress");
+        check(m.fileBytes("QUIL.DAT") == cardFileBytes({"ADAMS", "CLARK"}) + markedRecord("BAKER"),
+              "the marked card stays, after the others");
+        check(m.state().currentCard == 1 && m.text(15, 12, 5) == "ADAMS", "card 1 on show");
+        check(m.screen.viewPage() == 2, "the card screen on view");
+        return found;
+    };
+    EXPECT_EXIT(startWithoutProcesses(m, failures), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

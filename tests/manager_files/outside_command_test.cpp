@@ -12,6 +12,7 @@
 #include "tests/manager/manager_harness.h"
 #include "tests/manager_files/page_events.h"
 #include "tests/manager_files/stand_in_programs.h"
+#include "tests/manager_files/without_processes.h"
 
 namespace quendle::test {
 namespace {
@@ -120,6 +121,21 @@ TEST_F(Shell, ComesBackToTheSameCardReadAgainWithTheFilesListedAgain) {
         EXPECT_EQ(run.screen.viewPage(), 2);
         EXPECT_EQ(run.screen.drawingPage(), 2);
     }
+}
+
+TEST(ShellNotStarted, IsReportedOnTheCardScreenWithTheCardFileOpen) {
+    ManagerHarness m;
+    m.writeCards("QUIL.DAT", {"ADAMS", "BAKER"});
+    m.press({keys::kDown, Key::alt('E')});
+    auto failures = [&] {
+        std::string found;
+        if (m.text(25, 20, 13) != "OUT OF MEMORY") found += "the failure is reported\n";
+        if (m.screen.viewPage() != 2) found += "the card screen is on view\n";
+        if (m.text(15, 12, 5) != "BAKER") found += "the card on show stays\n";
+        if (!m.session.cardFile.isOpen()) found += "the card file is open\n";
+        return found;
+    };
+    EXPECT_EXIT(startWithoutProcesses(m, failures), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
