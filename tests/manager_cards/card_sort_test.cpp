@@ -1,0 +1,240 @@
+// The sort by name: the order against the exchange sort it stands in for,
+// and the sort of the open card file with its message and its write-back.
+#include "manager/card_sort.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "manager/card_screen.h"
+#include "tests/manager_cards/cards_fixture.h"
+
+namespace quendle::test {
+namespace {
+
+using cardfile::CardRecord;
+using cardfile::Field;
+
+// The exchange sort the card manager has always kept its files in: each pass
+// carries the greatest name so far forward, exchanging it with every smaller
+// neighbour, and stops once a pass exchanged nothing.
+std::vector<CardRecord> exchangeSorted(std::vector<CardRecord> records) {
+    auto key = [](const CardRecord& r) { return r.bytes().substr(0, 30); };
+    auto greater = [](std::string_view a, std::string_view b) {
+        return std::memcmp(a.data(), b.data(), 30) > 0;
+    };
+    bool exchanged = true;
+    std::size_t n = records.size();
+    while (exchanged && n >= 2) {
+        exchanged = false;
+        std::string maximum(key(records[0]));
+        for (std::size_t i = 1; i < n; ++i) {
+            std::string k(key(records[i]));
+            if (greater(maximum, k)) {
+                std::swap(records[i - 1], records[i]);
+                exchanged = true;
+            } else {
+                maximum = k;
+            }
+        }
+        --n;
+    }
+    return records;
+}
+
+// Cards named as given, told apart by their address (the card's place in the input).
+std::vector<CardRecord> cardsNamed(const std::vector<std::string>& names) {
+    std::vector<CardRecord> records;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        CardRecord record;
+        record.setField(Field::Name, names[i]);
+        record.setField(Field::Address, "CARD " + std::to_string(i + 1));
+        records.push_back(record);
+    }
+    return records;
+}
+
+void expectSortedAsTheExchangeSort(const std::vector<CardRecord>& input) {
+    std::vector<CardRecord> expected = exchangeSorted(input);
+    std::vector<CardRecord> sorted = input;
+    bool moved = manager::sortByName(sorted);
+    EXPECT_EQ(sorted, expected);
+    EXPECT_EQ(moved, expected != input);
+}
+
+struct SortCase {
+    const char* label;
+    std::vector<std::string> names;
+};
+
+void PrintTo(const SortCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class SortOrder : public testing::TestWithParam<SortCase> {};
+
+TEST_P(SortOrder, IsTheExchangeSortsOrder) {
+    expectSortedAsTheExchangeSort(cardsNamed(GetParam().names));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SortOrder,
+    testing::Values(
+        SortCase{"NoCards", {}}, SortCase{"OneCard", {"ADAMS"}},
+        SortCase{"InOrder", {"ADAMS", "BAKER", "CLARK"}},
+        SortCase{"LastNameFirst", {"ZORN", "ADAMS", "BAKER", "CLARK"}},
+        SortCase{"FirstNameAppended", {"BAKER", "CLARK", "DAVIS", "ADAMS"}},
+        SortCase{"SameNamesKeepTheirOrder", {"SMITH", "JONES", "SMITH", "JONES", "SMITH"}},
+        SortCase{"CapitalsBeforeSmallLetters", {"adams", "Adams", "ADAMS", "aDAMS"}},
+        SortCase{"DigitsBeforeLetters", {"ADAMS", "4 SEASONS", "10 DOWNING"}},
+        SortCase{"SpacesFirstDeletedAfterLetters", {"~", "ADAMS", "", "  LEADING", "zed", "9"}},
+        SortCase{"BytesAbove127AfterLetters",
+                 {"\x81"
+                  "BER",
+                  "ZED", "\xE9TOILE", "zed"}},
+        SortCase{"OnlyTheNameCounts", {"SAME NAME", "SAME NAME"}},
+        SortCase{"NamesLongerThanTheField",
+                 {"ABCDEFGHIJKLMNOPQRSTUVWXYZABCDZ", "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDA"}}),
+    [](const testing::TestParamInfo<SortCase>& p) { return std::string(p.param.label); });
+
+TEST(SortOrder, RandomFilesSortAsTheExchangeSort) {
+    std::mt19937 random(20240305);
+    const std::string alphabet = " ABab~0\x81\xE9";
+    std::uniform_int_distribution<std::size_t> letter(0, alphabet.size() - 1);
+    std::uniform_int_distribution<int> nameLength(0, 3);
+    std::uniform_int_distribution<int> cardCount(0, 60);
+    for (int round = 0; round < 300; ++round) {
+        std::vector<std::string> names(static_cast<std::size_t>(cardCount(random)));
+        for (auto& name : names) {
+            for (int i = nameLength(random); i > 0; --i) name += alphabet[letter(random)];
+        }
+        SCOPED_TRACE(round);
+        expectSortedAsTheExchangeSort(cardsNamed(names));
+        if (HasFailure()) return;
+    }
+}
+
+// The sort of the open card file, with the card screen on page 2.
+class SortCardFile : public testing::Test {
+protected:
+    void open(const std::vector<std::string>& names) {
+        m.writeRecords("QUIL.DAT", cardsNamed(names));
+        m.session.screen.setPages(manager::kCardPage, manager::kCardPage);
+        m.session.screen.setColor(10, 1);
+        m.session.screen.clear();
+        m.session.cardFile.open("QUIL.DAT");
+    }
+    ino_t inode() const {
+        struct stat st {};
+        ::stat((m.files.dir / "QUIL.DAT").c_str(), &st);
+        return st.st_ino;
+    }
+    std::vector<std::string> directory() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m.files.dir.path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        return names;
+    }
+
+    CardsManager m;
+};
+
+TEST_F(SortCardFile, AFileOutOfOrderIsReplacedByItsSortedCopy) {
+    open({"CLARK", "ADAMS", "BAKER"});
+    ino_t before = inode();
+    manager::sortCardFile(m.session);
+
+    auto expected = exchangeSorted(cardsNamed({"CLARK", "ADAMS", "BAKER"}));
+    EXPECT_EQ(m.records(), expected);
+    EXPECT_NE(inode(), before);
+    // The card file open now is the new one, and nothing else is left beside it.
+    EXPECT_EQ(m.session.cardFile.read(1), expected[0]);
+    EXPECT_EQ(directory(), std::vector<std::string>{"QUIL.DAT"});
+    EXPECT_EQ(m.state().cardCount, 3);
+    EXPECT_EQ(m.state().record, expected[2]);
+    EXPECT_EQ(m.text(25, 2, 15), std::string(15, ' '));
+    EXPECT_EQ(m.cell(25, 2).attr, colours(11, 1));
+}
+
+TEST_F(SortCardFile, AFileInOrderIsLeftAsItIs) {
+    open({"ADAMS", "BAKER", "BAKER", "CLARK"});
+    std::string bytes = m.files.fileBytes("QUIL.DAT");
+    ino_t before = inode();
+    manager::sortCardFile(m.session);
+
+    EXPECT_EQ(m.files.fileBytes("QUIL.DAT"), bytes);
+    EXPECT_EQ(inode(), before);
+    EXPECT_EQ(m.state().cardCount, 4);
+    EXPECT_EQ(m.cell(25, 2).attr, colours(11, 1));
+}
+
+TEST_F(SortCardFile, AnEmptyFileShowsAndErasesTheMessageOnly) {
+    open({});
+    manager::sortCardFile(m.session);
+    EXPECT_EQ(m.files.fileBytes("QUIL.DAT"), "");
+    EXPECT_EQ(m.state().cardCount, 0);
+    EXPECT_EQ(m.text(25, 2, 15), std::string(15, ' '));
+    EXPECT_EQ(m.cell(25, 2).attr, colours(11, 1));
+    EXPECT_EQ(m.cell(25, 16).attr, colours(11, 1));
+    EXPECT_EQ(m.cell(25, 17).attr, colours(10, 1));
+}
+
+TEST_F(SortCardFile, AFileOfOneCardIsNotTouched) {
+    open({"ADAMS"});
+    m.state().cardCount = 0;
+    ino_t before = inode();
+    manager::sortCardFile(m.session);
+    EXPECT_EQ(m.state().cardCount, 1);
+    EXPECT_EQ(inode(), before);
+    EXPECT_EQ(m.cell(25, 2).attr, colours(10, 1));
+    // The colours the sort set first stay in force.
+    EXPECT_EQ(m.session.screen.attribute(), colours(12, 1));
+}
+
+// A large file read in one go.
+std::string wholeFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes(std::filesystem::file_size(path), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+}
+
+// Card numbers past 32,767 and a file of 100,000 cards: Add card puts its card
+// in the middle and finds it there.
+TEST(SortLargeFile, AnAddedCardTakesItsPlaceAmong100000Cards) {
+    constexpr int kCards = 100'000;
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(kCards + 1) * cardfile::kRecordSize);
+    CardRecord record;
+    char name[32];
+    for (int i = 0; i < kCards; ++i) {
+        std::snprintf(name, sizeof name, "NAME %07d", i * 2);
+        record.setField(Field::Name, name);
+        bytes += record.bytes();
+    }
+    CardsManager m;
+    std::ofstream(m.files.dir / "QUIL.DAT", std::ios::binary) << bytes;
+    m.press({platform::Key::alt('A')});
+    m.enterFields({"NAME 0140001", "", "", "", "", "", ""});
+    m.start();
+
+    // Names 0 to 140,000 in steps of 2 are cards 1 to 70,001 before it.
+    EXPECT_EQ(m.state().cardCount, kCards + 1);
+    EXPECT_EQ(m.state().currentCard, 70'002);
+    std::string after = wholeFile(m.files.dir / "QUIL.DAT");
+    ASSERT_EQ(after.size(), bytes.size() + cardfile::kRecordSize);
+    std::size_t at = 70'001 * cardfile::kRecordSize;
+    EXPECT_EQ(after.substr(at, 12), "NAME 0140001");
+    EXPECT_TRUE(after.compare(0, at, bytes, 0, at) == 0);
+    EXPECT_TRUE(after.compare(at + cardfile::kRecordSize, std::string::npos, bytes, at) == 0);
+    EXPECT_EQ(m.text(15, 12, 12), "NAME 0140001");
+    EXPECT_EQ(m.text(15, 42, 9), "   70002 ");
+}
+
+}  // namespace
+}  // namespace quendle::test
