@@ -1,0 +1,103 @@
+// The real quendle in a pseudo-terminal under tmux: operating parameters that
+// last across a restart, and the reference screens giving the card back.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "tests/manager/manager_harness.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/tmux_session.h"
+
+namespace quendle::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Polls until `path` holds `bytes`, for a few seconds at most.
+bool waitForFile(const std::filesystem::path& path, const std::string& bytes) {
+    for (auto until = std::chrono::steady_clock::now() + 5s;
+         std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(20ms)) {
+        if (std::filesystem::exists(path) && readFile(path) == bytes) return true;
+    }
+    return false;
+}
+
+class DevicesInTerminal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+        writeFile(dir / "QUIL.DAT", cardFileBytes({"ADAMS", "BAKER"}));
+    }
+
+    TempDir dir;
+};
+
+TEST_F(DevicesInTerminal, ParametersChangedOnTheFormAreThereAfterARestart) {
+    const std::string saved = "\"1\",\"T\",\"QUIL.DAT\",\"ATZ&F\"\r\n";
+    {
+        TmuxSession tmux(dir.path());
+        ASSERT_TRUE(tmux.waitFor("CARDS:  2")) << tmux.screen();
+        tmux.keys("C-o");
+        ASSERT_TRUE(tmux.waitFor("COM PORT <1-2> 1")) << tmux.screen();
+        tmux.keys("Enter");
+        ASSERT_TRUE(tmux.waitFor("DIAL <P/T> P")) << tmux.screen();
+        tmux.type("t");
+        tmux.keys("Enter");
+        tmux.keys("Enter");
+        ASSERT_TRUE(tmux.waitFor("MODEM$ ATV1")) << tmux.screen();
+        tmux.type("atz&f");
+        tmux.keys("Enter");
+        ASSERT_TRUE(waitForFile(dir / "QUIL.PRM", saved)) << tmux.screen();
+        tmux.keys("M-x");
+        ASSERT_TRUE(tmux.waitFor("EXIT 0")) << tmux.screen();
+    }
+    TmuxSession tmux(dir.path());
+    ASSERT_TRUE(tmux.waitFor("CARDS:  2")) << tmux.screen();
+    tmux.keys("C-o");
+    ASSERT_TRUE(tmux.waitFor("COM PORT <1-2> 1")) << tmux.screen();
+    tmux.keys("Enter");
+    EXPECT_TRUE(tmux.waitFor("DIAL <P/T> T")) << tmux.screen();
+    tmux.keys("Enter");
+    tmux.keys("Enter");
+    EXPECT_TRUE(tmux.waitFor("MODEM$ ATZ&F")) << tmux.screen();
+    tmux.keys("Enter");
+    ASSERT_TRUE(waitForFile(dir / "QUIL.PRM", saved)) << tmux.screen();
+    tmux.keys("M-x");
+    ASSERT_TRUE(tmux.waitFor("EXIT 0")) << tmux.screen();
+}
+
+TEST_F(DevicesInTerminal, TheReferenceScreensShowTheirTablesAndAnyKeyBringsTheCardBack) {
+    TmuxSession tmux(dir.path());
+    ASSERT_TRUE(tmux.waitFor("CARDS:  2")) << tmux.screen();
+    tmux.keys("Down");
+    ASSERT_TRUE(tmux.waitFor("BAKER ROAD")) << tmux.screen();
+
+    tmux.keys("M-i");
+    ASSERT_TRUE(tmux.waitFor("PRESS ANY KEY")) << tmux.screen();
+    std::string index = tmux.screen();
+    EXPECT_NE(index.find("North Datkota"), std::string::npos) << index;
+    EXPECT_NE(index.find("District of Columbia"), std::string::npos) << index;
+    EXPECT_EQ(index.find("BAKER ROAD"), std::string::npos) << index;
+    // Down closes the index and does not go on to the next card.
+    tmux.keys("Down");
+    ASSERT_TRUE(tmux.waitFor("BAKER ROAD")) << tmux.screen();
+    EXPECT_NE(tmux.row(15).find("BAKER"), std::string::npos) << tmux.screen();
+
+    tmux.keys("M-t");
+    ASSERT_TRUE(tmux.waitFor("INFORMATION: 1-(A.C.)-555-1212")) << tmux.screen();
+    std::string table = tmux.screen();
+    EXPECT_NE(table.find("NY Bufalo 716"), std::string::npos) << table;
+    EXPECT_EQ(table.find("BAKER ROAD"), std::string::npos) << table;
+    tmux.keys("x");
+    ASSERT_TRUE(tmux.waitFor("BAKER ROAD")) << tmux.screen();
+    EXPECT_NE(tmux.row(15).find("BAKER"), std::string::npos) << tmux.screen();
+    EXPECT_EQ(tmux.screen().find("Bufalo"), std::string::npos) << tmux.screen();
+
+    tmux.keys("M-x");
+    ASSERT_TRUE(tmux.waitFor("EXIT 0")) << tmux.screen();
+}
+
+}  // namespace
+}  // namespace quendle::test
