@@ -1,0 +1,197 @@
+// Add card, Modify card and Find name on card files of 1,000, 10,000 and
+// 100,000 cards, beside a plain copy of the same file. Every change reads the
+// whole file to sort it, and a change that moves a card rewrites it beside
+// the old one, so Add and a moving Modify should cost a small multiple of
+// one copy; a Modify that leaves the order and a Find that the halving
+// answers should stay nearly flat.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "cardfile/card_record.h"
+#include "manager/card_entry.h"
+#include "manager/find_name.h"
+#include "manager/session.h"
+#include "manager/start_up.h"
+#include "platform/clock.h"
+#include "platform/scripted_keyboard.h"
+#include "platform/text_screen.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace quendle;
+
+std::string nameOf(std::int64_t i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "NAME %07lld", static_cast<long long>(2 * i));
+    return name;
+}
+
+// A directory holding QUIL.DAT with `cards` cards in name order, NAME 0000000,
+// NAME 0000002 and so on; the current directory while it lives.
+class CardDirectory {
+public:
+    explicit CardDirectory(std::int64_t cards) {
+        std::string pattern = (fs::temp_directory_path() / "quendle-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+        cardfile::CardRecord record;
+        for (std::int64_t i = 0; i < cards; ++i) {
+            record.setField(cardfile::Field::Name, nameOf(i));
+            record.setField(cardfile::Field::Address, "1 MAIN STREET");
+            bytes_ += record.bytes();
+        }
+        restore();
+        fs::current_path(path_);
+    }
+    ~CardDirectory() {
+        fs::current_path(fs::temp_directory_path());
+        fs::remove_all(path_);
+    }
+    fs::path cardFile() const { return path_ / "QUIL.DAT"; }
+    // QUIL.DAT as it was made.
+    void restore() const { std::ofstream(cardFile(), std::ios::binary) << bytes_; }
+
+private:
+    fs::path path_;
+    std::string bytes_;
+};
+
+// The card manager started on the directory's card file, showing card 1.
+struct Manager {
+    Manager() { manager::startUp(session); }
+
+    // Keys for a field entry: each text and Enter.
+    void enterFields(std::initializer_list<std::string_view> fields) {
+        for (auto text : fields) {
+            keys.type(text);
+            keys.push(platform::keys::kEnter);
+        }
+    }
+    // After the card file was put back as it was made.
+    void reopen(const CardDirectory& dir, std::int64_t cards) {
+        session.cardFile.close();
+        dir.restore();
+        session.cardFile.open("QUIL.DAT");
+        session.state.cardCount = cards;
+        session.state.currentCard = cards / 2;
+    }
+
+    platform::TextScreen screen;
+    platform::ScriptedKeyboard keys;
+    platform::FixedClock clock{{2024, 3, 5, 7, 8, 9}};
+    manager::Session session{screen, keys, clock};
+};
+
+// A card whose name falls in the middle of the file.
+void AddCard(benchmark::State& state) {
+    CardDirectory dir(state.range(0));
+    Manager m;
+    for (auto _ : state) {
+        m.enterFields({nameOf(state.range(0) / 2) + "A", "2 NEW ROAD", "", "", "", "", ""});
+        manager::addCard(m.session);
+        state.PauseTiming();
+        m.reopen(dir, state.range(0));
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+// The middle card gets a new address; the file stays in order.
+void ModifyInPlace(benchmark::State& state) {
+    CardDirectory dir(state.range(0));
+    Manager m;
+    m.session.state.currentCard = state.range(0) / 2;
+    for (auto _ : state) {
+        m.enterFields({"", "3 OTHER ROAD", "", "", "", "", ""});
+        manager::modifyCard(m.session);
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+// The first card gets a name that sorts last: the file is rewritten.
+void ModifyMovingTheCard(benchmark::State& state) {
+    CardDirectory dir(state.range(0));
+    Manager m;
+    for (auto _ : state) {
+        state.PauseTiming();
+        m.reopen(dir, state.range(0));
+        m.session.state.currentCard = 1;
+        state.ResumeTiming();
+        m.enterFields({"ZZ LAST", "", "", "", "", "", ""});
+        manager::modifyCard(m.session);
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+// A name the halving finds.
+void FindName(benchmark::State& state) {
+    CardDirectory dir(state.range(0));
+    Manager m;
+    std::string key = nameOf(state.range(0) / 3);
+    for (auto _ : state) {
+        m.session.state.searchKey = key;
+        manager::findCardByKey(m.session);
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+// A name on no card: after the halving the whole file is looked through.
+void FindNameMissing(benchmark::State& state) {
+    CardDirectory dir(state.range(0));
+    Manager m;
+    for (auto _ : state) {
+        m.session.state.searchKey = "NOBODY";
+        manager::findCardByKey(m.session);
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+// The yardstick: the card file read and written to a new file once, flushed
+// to disk as the sort's write-back is (range 1) or not (range 0).
+void CopyFile(benchmark::State& state) {
+    CardDirectory dir(state.range(0));
+    bool flush = state.range(1) != 0;
+    std::string buffer(1 << 16, '\0');
+    for (auto _ : state) {
+        int in = ::open("QUIL.DAT", O_RDONLY);
+        int out = ::open("COPY.DAT", O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        ssize_t got;
+        while ((got = ::read(in, buffer.data(), buffer.size())) > 0) {
+            if (::write(out, buffer.data(), static_cast<std::size_t>(got)) != got) {
+                state.SkipWithError("write failed");
+            }
+        }
+        if (flush) ::fsync(out);
+        ::close(in);
+        ::close(out);
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+constexpr std::int64_t kSizes[] = {1'000, 10'000, 100'000};
+
+void sizes(benchmark::internal::Benchmark* b) {
+    for (auto n : kSizes) b->Arg(n);
+    b->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+}
+
+BENCHMARK(AddCard)->Apply(sizes);
+BENCHMARK(ModifyInPlace)->Apply(sizes);
+BENCHMARK(ModifyMovingTheCard)->Apply(sizes);
+BENCHMARK(FindName)->Apply(sizes);
+BENCHMARK(FindNameMissing)->Apply(sizes);
+BENCHMARK(CopyFile)
+    ->ArgsProduct({{kSizes[0], kSizes[1], kSizes[2]}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
