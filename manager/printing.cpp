@@ -1,5 +1,6 @@
 #include "manager/printing.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 

@@ -2,6 +2,9 @@
 #include "manager/parameters_form.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <set>
@@ -176,6 +179,48 @@ TEST_F(ParametersFormTest, AFailedWriteKeepsTheOldFileWholeAndTheNewValuesInForc
         names.insert(entry.path().filename().string());
     }
     EXPECT_EQ(names, (std::set<std::string>{"QUIL.DAT", "QUIL.PRM", "QUILFILE"}));
+}
+
+// A directory, the current one, made read-only for as long as the object
+// lives: a read-only bind mount in a mount namespace of this test process's
+// own. The current directory is entered again so that it is seen through it.
+class ReadOnlyDirectory {
+public:
+    explicit ReadOnlyDirectory(const std::filesystem::path& dir) : dir_(dir) {
+        mounted_ = ::unshare(CLONE_NEWNS) == 0 &&
+                   ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                   ::mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+                   ::mount(nullptr, dir.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY,
+                           nullptr) == 0 &&
+                   ::chdir(dir.c_str()) == 0;
+    }
+    ~ReadOnlyDirectory() {
+        ::umount2(dir_.c_str(), MNT_DETACH);
+        [[maybe_unused]] int entered = ::chdir(dir_.c_str());
+    }
+    ReadOnlyDirectory(const ReadOnlyDirectory&) = delete;
+    ReadOnlyDirectory& operator=(const ReadOnlyDirectory&) = delete;
+
+    bool mounted() const { return mounted_; }
+
+private:
+    std::filesystem::path dir_;
+    bool mounted_ = false;
+};
+
+TEST_F(ParametersFormTest, AWriteProtectedDiskIsReportedAndTheOldFileStays) {
+    const std::string old = "\"2\",\"P\",\"QUIL.DAT\",\"ATZ\"\r\n";
+    m.writeText("QUIL.PRM", old);
+    m.start();
+    typeLines(m, {"", "t", "", ""});
+    {
+        ReadOnlyDirectory readOnly(m.dir.path());
+        if (!readOnly.mounted()) GTEST_SKIP() << "no mount namespace for a read-only directory";
+        m.resume();
+    }
+    EXPECT_EQ(m.text(25, 20, 36), "DISK WRITE PROTECTED - PRESS ANY KEY");
+    EXPECT_EQ(m.fileBytes("QUIL.PRM"), old);
+    EXPECT_EQ(m.state().dialMode, "T");
 }
 
 // The writer and the start-up reader agree on every value the form can store.
