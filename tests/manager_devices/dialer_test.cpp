@@ -107,9 +107,11 @@ cardfile::CardRecord cardWithPhones(std::string_view phone1, std::string_view ph
     return record;
 }
 
+// The dial command with the 14-character phone field, trailing blanks included.
 std::string dialLine(char mode, std::string_view phone) {
-    return std::string("ATD") + mode + std::string(cardWithPhones(phone, "").field(Field::Phone1)) +
-           "\r";
+    std::string field(phone);
+    field.resize(14, ' ');
+    return std::string("ATD") + mode + field + "\r";
 }
 
 const std::string kHangUp = "ATH0\r";
