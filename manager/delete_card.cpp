@@ -52,7 +52,7 @@ Flow reopenAtFirstCard(Session& session) {
     session.cardFile.open(state.dataFile);
     state.packInProgress = false;
     state.cardCount = session.cardFile.cardCount();
-    if (state.cardCount == 0) return Flow::Resume;
+    if (session.cardFile.length() == 0) return Flow::Resume;
     state.currentCard = 1;
     state.shownCard = 1;
     state.record = session.cardFile.read(1);

@@ -27,11 +27,13 @@ struct CommandLine {
 
 CommandLine parseCommandLine(std::string_view line);
 
-// Runs shellCommand (empty: $SHELL, else /bin/sh) with the terminal handed to
-// it and waits; then lists the card files again, redraws the card frame with
-// the help panel and the file list as they were and, unless a pack is in
-// progress, reads card currentCard again and shows it on page 2. Throws
-// platform::Error when no process can be started.
+// Runs shellCommand (empty: $SHELL, else /bin/sh) and waits, with the
+// terminal's own screen (page 0) on view, so that the program has the
+// terminal in its normal modes; then lists the card files again, redraws the
+// card frame with the help panel and the file list as they were and, unless
+// a pack is in progress, reads card currentCard again and shows it on page 2.
+// Throws platform::Error when no process can be started, with the card
+// screen put back on view so that the report is seen.
 void runOutsideCommand(Session& session, CommandForm form);
 
 // Draws the card frame on the drawing page so that the help panel and the
