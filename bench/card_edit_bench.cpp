@@ -8,14 +8,18 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "cardfile/card_record.h"
 #include "manager/card_entry.h"
+#include "manager/card_sort.h"
 #include "manager/find_name.h"
 #include "manager/session.h"
 #include "manager/start_up.h"
@@ -154,6 +158,23 @@ void FindNameMissing(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
+// The sort alone on cards in random order: n log n.
+void SortShuffled(benchmark::State& state) {
+    std::vector<cardfile::CardRecord> cards(static_cast<std::size_t>(state.range(0)));
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        cards[i].setField(cardfile::Field::Name, nameOf(static_cast<std::int64_t>(i)));
+    }
+    std::shuffle(cards.begin(), cards.end(), std::mt19937(7));
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<cardfile::CardRecord> records = cards;
+        state.ResumeTiming();
+        manager::sortByName(records);
+        benchmark::DoNotOptimize(records.data());
+    }
+    state.SetComplexityN(state.range(0));
+}
+
 // The yardstick: the card file read and written to a new file once, flushed
 // to disk as the sort's write-back is (range 1) or not (range 0).
 void CopyFile(benchmark::State& state) {
@@ -188,6 +209,12 @@ BENCHMARK(ModifyInPlace)->Apply(sizes);
 BENCHMARK(ModifyMovingTheCard)->Apply(sizes);
 BENCHMARK(FindName)->Apply(sizes);
 BENCHMARK(FindNameMissing)->Apply(sizes);
+BENCHMARK(SortShuffled)
+    ->Arg(kSizes[0])
+    ->Arg(kSizes[1])
+    ->Arg(kSizes[2])
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNLogN);
 BENCHMARK(CopyFile)
     ->ArgsProduct({{kSizes[0], kSizes[1], kSizes[2]}, {0, 1}})
     ->Unit(benchmark::kMillisecond);

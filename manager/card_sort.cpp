@@ -1,8 +1,10 @@
 #include "manager/card_sort.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "manager/colors.h"
 #include "manager/print_at.h"
@@ -25,13 +27,29 @@ bool nameBefore(const CardRecord& a, const CardRecord& b) {
 }
 
 bool sortByName(std::vector<CardRecord>& records) {
-    auto outOfOrder = std::is_sorted_until(records.begin(), records.end(), nameBefore);
-    if (outOfOrder == records.end()) return false;
-    // The run in order stays put; the rest is sorted and merged into it. Both
-    // steps are stable, so the result is the one stable order by name, and a
-    // card appended to a sorted file costs one merge.
-    std::stable_sort(outOfOrder, records.end(), nameBefore);
-    std::inplace_merge(records.begin(), outOfOrder, records.end(), nameBefore);
+    // Where each run of cards already in order ends.
+    auto begin = records.begin();
+    std::vector<std::ptrdiff_t> runEnds{0};
+    for (auto at = begin; at != records.end();) {
+        at = std::is_sorted_until(at, records.end(), nameBefore);
+        runEnds.push_back(at - begin);
+    }
+    if (runEnds.size() <= 2) return false;
+    // Neighbouring runs are merged pair by pair, level by level: n log n at
+    // worst, and one merge for a card out of place in a file in order. Each
+    // merge is stable and keeps the runs in their order, so the result is the
+    // one stable order by name.
+    while (runEnds.size() > 2) {
+        std::vector<std::ptrdiff_t> merged{0};
+        for (std::size_t i = 2; i < runEnds.size(); i += 2) {
+            std::inplace_merge(begin + runEnds[i - 2], begin + runEnds[i - 1], begin + runEnds[i],
+                               nameBefore);
+            merged.push_back(runEnds[i]);
+        }
+        // An odd run out goes on to the next level as it is.
+        if (runEnds.size() % 2 == 0) merged.push_back(runEnds.back());
+        runEnds = std::move(merged);
+    }
     return true;
 }
 
