@@ -27,28 +27,29 @@ bool nameBefore(const CardRecord& a, const CardRecord& b) {
 }
 
 bool sortByName(std::vector<CardRecord>& records) {
-    // Where each run of cards already in order ends.
+    // The bounds of the runs of cards already in order: 0, where the first
+    // run ends, ..., the end of the file.
     auto begin = records.begin();
-    std::vector<std::ptrdiff_t> runEnds{0};
+    std::vector<std::ptrdiff_t> runBounds{0};
     for (auto at = begin; at != records.end();) {
         at = std::is_sorted_until(at, records.end(), nameBefore);
-        runEnds.push_back(at - begin);
+        runBounds.push_back(at - begin);
     }
-    if (runEnds.size() <= 2) return false;
+    if (runBounds.size() <= 2) return false;
     // Neighbouring runs are merged pair by pair, level by level: n log n at
     // worst, and one merge for a card out of place in a file in order. Each
     // merge is stable and keeps the runs in their order, so the result is the
     // one stable order by name.
-    while (runEnds.size() > 2) {
+    while (runBounds.size() > 2) {
         std::vector<std::ptrdiff_t> merged{0};
-        for (std::size_t i = 2; i < runEnds.size(); i += 2) {
-            std::inplace_merge(begin + runEnds[i - 2], begin + runEnds[i - 1], begin + runEnds[i],
-                               nameBefore);
-            merged.push_back(runEnds[i]);
+        for (std::size_t i = 2; i < runBounds.size(); i += 2) {
+            std::inplace_merge(begin + runBounds[i - 2], begin + runBounds[i - 1],
+                               begin + runBounds[i], nameBefore);
+            merged.push_back(runBounds[i]);
         }
         // An odd run out goes on to the next level as it is.
-        if (runEnds.size() % 2 == 0) merged.push_back(runEnds.back());
-        runEnds = std::move(merged);
+        if (runBounds.size() % 2 == 0) merged.push_back(runBounds.back());
+        runBounds = std::move(merged);
     }
     return true;
 }
