@@ -52,15 +52,17 @@ TEST(StartUp, WithoutFilesCreatesAnEmptyQuilDatWithTheBuiltInParameters) {
     EXPECT_EQ(state.modemString, "ATV1");
     EXPECT_EQ(state.cardCount, 0);
     EXPECT_EQ(state.currentCard, 1);
+    // Straight into Add card: the name's placeholders, with the card screen on view.
     EXPECT_EQ(m.screen.viewPage(), 2);
-    EXPECT_EQ(m.text(15, 12, 35), std::string(32, ' ') + " 1 ");
+    EXPECT_EQ(m.text(15, 12, 31), std::string(30, '\xB1') + " ");
 }
 
 TEST(StartUp, OpensTheCardFileTheParametersNameCreatingItWhenMissing) {
     ManagerHarness m;
     m.writeText("QUIL.PRM", "\"1\",\"P\",\"NEW.DAT\",\"ATV1\"\r\n");
+    m.keys.type(std::string(7, '\r'));  // the first card, all fields empty
     m.start();
-    EXPECT_TRUE(m.exists("NEW.DAT"));
+    EXPECT_EQ(m.fileBytes("NEW.DAT"), std::string(151, ' '));
     EXPECT_FALSE(m.exists("QUIL.DAT"));
     EXPECT_EQ(m.state().defaultFile, "NEW.DAT");
     EXPECT_EQ(m.text(24, 63, 7), "NEW.DAT");

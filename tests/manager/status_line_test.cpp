@@ -65,6 +65,7 @@ TEST(StatusLine, ShowsTheLockStatesAndSwitchesScrollLockOff) {
 TEST(StatusLine, ALongFileNameIsCutAtTheEndOfItsRow) {
     ManagerHarness m;
     m.writeText("QUIL.PRM", "\"1\",\"P\",\"averyveryverylongname.dat\",\"ATV1\"\r\n");
+    m.writeCards("averyveryverylongname.dat", {"ADAMS"});
     m.start();
     EXPECT_EQ(m.text(24, 63, 18), "AVERYVERYVERYLONG ");
     // Nothing scrolled: the frame's bottom edge is still on row 24.

@@ -86,7 +86,7 @@ std::string TmuxSession::screenWithColours() {
 }
 
 bool TmuxSession::waitFor(const std::string& text) {
-    for (auto until = std::chrono::steady_clock::now() + 5s;
+    for (auto until = std::chrono::steady_clock::now() + 15s;
          std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(20ms)) {
         if (screen().find(text) != std::string::npos) return true;
     }

@@ -33,7 +33,8 @@ public:
     std::string screen();
     // The screen with its colour escapes (capture-pane -e).
     std::string screenWithColours();
-    // Polls the screen until it shows `text`, for a few seconds at most.
+    // Polls the screen until it shows `text`, for 15 seconds at most (CI machines
+    // may be small and busy).
     bool waitFor(const std::string& text);
     std::string row(int number);
 
