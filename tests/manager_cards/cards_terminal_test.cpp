@@ -23,14 +23,6 @@ void enterCard(TmuxSession& tmux, const CardFields& fields) {
     }
 }
 
-// Polls the file until it holds `bytes`, for a few seconds at most.
-bool fileHolds(const std::filesystem::path& path, const std::string& bytes) {
-    for (auto until = std::chrono::steady_clock::now() + 5s;
-         std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(20ms)) {
-        if (std::filesystem::exists(path) && readFile(path) == bytes) return true;
-    }
-    return false;
-}
 
 TEST(CardsInTerminal, ANewUserAddsThreeCardsFindsOneAndModifiesIt) {
     if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
@@ -66,7 +58,7 @@ TEST(CardsInTerminal, ANewUserAddsThreeCardsFindsOneAndModifiesIt) {
     CardFields modified = morgan;
     modified[1] = "77 OAK AVE";
     const std::string sorted = bytesOf({cardOf(adams), cardOf(modified), cardOf(wilson)});
-    EXPECT_TRUE(fileHolds(dir / "QUIL.DAT", sorted)) << tmux.screen();
+    EXPECT_TRUE(waitForFile(dir / "QUIL.DAT", sorted)) << tmux.screen();
     ASSERT_TRUE(tmux.waitFor("77 OAK AVE")) << tmux.screen();
     EXPECT_NE(tmux.row(15).find("MORGAN"), std::string::npos) << tmux.screen();
 

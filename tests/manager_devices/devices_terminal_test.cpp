@@ -15,14 +15,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Polls until `path` holds `bytes`, for a few seconds at most.
-bool waitForFile(const std::filesystem::path& path, const std::string& bytes) {
-    for (auto until = std::chrono::steady_clock::now() + 5s;
-         std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(20ms)) {
-        if (std::filesystem::exists(path) && readFile(path) == bytes) return true;
-    }
-    return false;
-}
 
 class DevicesInTerminal : public ::testing::Test {
 protected:

@@ -24,14 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Polls until `done` holds, for a few seconds at most.
-bool waitUntil(const std::function<bool()>& done) {
-    for (auto until = std::chrono::steady_clock::now() + 5s;
-         std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(20ms)) {
-        if (done()) return true;
-    }
-    return false;
-}
 
 // What a person sees of a screen captured with its colour escapes: each
 // character with its background, and with its foreground unless it is a

@@ -141,7 +141,7 @@ public:
             [&](const std::string& screen) { return screen.find(wanted) != std::string::npos; });
     }
     bool waitUntil(const std::function<bool(const std::string&)>& ready) const {
-        auto until = std::chrono::steady_clock::now() + 5s;
+        auto until = std::chrono::steady_clock::now() + 15s;
         while (std::chrono::steady_clock::now() < until) {
             if (ready(text())) return true;
             std::this_thread::sleep_for(10ms);

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
 
 namespace quendle::test {
 
@@ -44,6 +45,18 @@ CommandResult runCommand(std::vector<std::string> argv) {
 }
 
 bool haveTmux() { return runCommand({"tmux", "-V"}).status == 0; }
+
+bool waitUntil(const std::function<bool()>& done) {
+    for (auto until = std::chrono::steady_clock::now() + 15s;
+         std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(20ms)) {
+        if (done()) return true;
+    }
+    return done();
+}
+
+bool waitForFile(const std::filesystem::path& path, const std::string& bytes) {
+    return waitUntil([&] { return std::filesystem::exists(path) && readFile(path) == bytes; });
+}
 
 namespace {
 
@@ -86,11 +99,7 @@ std::string TmuxSession::screenWithColours() {
 }
 
 bool TmuxSession::waitFor(const std::string& text) {
-    for (auto until = std::chrono::steady_clock::now() + 15s;
-         std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(20ms)) {
-        if (screen().find(text) != std::string::npos) return true;
-    }
-    return false;
+    return waitUntil([&] { return screen().find(text) != std::string::npos; });
 }
 
 std::string TmuxSession::row(int number) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,12 @@ struct CommandResult {
 CommandResult runCommand(std::vector<std::string> argv);
 
 bool haveTmux();
+
+// Polls until `done` holds, for 15 seconds at most (CI machines may be small
+// and busy); never a fixed sleep.
+bool waitUntil(const std::function<bool()>& done);
+// Polls until the file at `path` holds exactly `bytes`.
+bool waitForFile(const std::filesystem::path& path, const std::string& bytes);
 
 class TmuxSession {
 public:
@@ -33,8 +40,7 @@ public:
     std::string screen();
     // The screen with its colour escapes (capture-pane -e).
     std::string screenWithColours();
-    // Polls the screen until it shows `text`, for 15 seconds at most (CI machines
-    // may be small and busy).
+    // Polls the screen until it shows `text` (waitUntil).
     bool waitFor(const std::string& text);
     std::string row(int number);
 
