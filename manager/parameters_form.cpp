@@ -102,10 +102,10 @@ void closeForm(platform::TextScreen& screen) {
 Flow editOperatingParameters(Session& session) {
     drawForm(session.screen);
     for (const auto& field : kFormFields) editField(session, field);
-    // The form is gone before the file is written, so that a failure is
-    // reported on a clear row with the cursor hidden.
-    closeForm(session.screen);
+    // A failure to write leaves the form on the row, and the cursor as it
+    // stood, under the error report.
     writeParameterFile(session.state);
+    closeForm(session.screen);
     return Flow::Returns;
 }
 

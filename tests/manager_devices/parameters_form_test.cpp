@@ -170,7 +170,12 @@ TEST_F(ParametersFormTest, AFailedWriteKeepsTheOldFileWholeAndTheNewValuesInForc
         m.resume();
     }
     EXPECT_EQ(m.text(25, 20, 25), "DISK FULL - PRESS ANY KEY");
-    EXPECT_FALSE(m.screen.cursorVisible());
+    // The failure comes before the form is taken away: its ends stay beside
+    // the report, and the cursor as the last field left it.
+    EXPECT_EQ(m.text(25, 1, 11), kBar + std::string("COM PORT <"));
+    EXPECT_EQ(m.cell(25, 1).attr, kForm);
+    EXPECT_EQ(m.cell(25, 80), (Cell{static_cast<std::uint8_t>(kBar), kForm}));
+    EXPECT_TRUE(m.screen.cursorVisible());
     EXPECT_EQ(m.fileBytes("QUIL.PRM"), old);
     EXPECT_EQ(m.state().dialMode, "T");
     // No replacement file is left behind.
