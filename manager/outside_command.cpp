@@ -1,7 +1,9 @@
 #include "manager/outside_command.h"
 
 #include <exception>
+#include <utility>
 
+#include "cardfile/card_file.h"
 #include "manager/card_screen.h"
 #include "manager/colors.h"
 #include "manager/directory_refresh.h"
@@ -46,6 +48,22 @@ private:
     int exceptions_;
 };
 
+// A program that saved the card file by writing a new one and renaming it
+// over the old, as editors and the pack utility do, leaves the open handle on
+// a file without a name, where cards written later would be lost. The file
+// that bears the name now is opened in its place; when it cannot be, the
+// handle stays as it was.
+void reopenCardFile(cardfile::CardFile& cardFile) {
+    if (!cardFile.isOpen()) return;
+    cardfile::CardFile reopened;
+    try {
+        reopened.open(cardFile.path().string());
+    } catch (const platform::Error&) {
+        return;
+    }
+    cardFile = std::move(reopened);
+}
+
 void clearPage(platform::TextScreen& screen, int drawing, int view, int foreground) {
     screen.setPages(drawing, view);
     screen.setColor(foreground, color::kBlue);
@@ -86,6 +104,7 @@ void runOutsideCommand(Session& session, CommandForm form) {
     }
     std::int64_t card = state.currentCard;
     runCommandLine(state.shellCommand);
+    reopenCardFile(session.cardFile);
 
     // The card screen is rebuilt out of sight, while page 0 stays on view.
     clearPage(screen, kCardPage, kCommandPage, color::kLightGreen);

@@ -123,6 +123,26 @@ TEST_F(Shell, ComesBackToTheSameCardReadAgainWithTheFilesListedAgain) {
     }
 }
 
+// A program that saves by writing a new file and renaming it over the old
+// one, as editors and the pack utility do: the card file is the one that
+// now bears the name, so the cards shown and written afterwards are on disk.
+TEST(ShellReplacingTheCardFile, TheFileNowBearingTheNameIsShownAndWritten) {
+    ManagerHarness m;
+    StandInPrograms programs;
+    m.writeCards("QUIL.DAT", {"ADAMS", "BAKER", "CLARK"});
+    m.writeCards("CHANGED", {"ADAMS", "BERTA", "CLARK", "DAVIS"});
+    programs.setShell("mv CHANGED QUIL.DAT");
+    m.press({keys::kDown, Key::alt('E')});
+    m.start();
+    EXPECT_EQ(m.state().record, namedCard("BERTA"));
+    EXPECT_EQ(m.text(15, 12, 5), "BERTA");
+    EXPECT_EQ(m.state().cardCount, 4);
+
+    m.session.cardFile.write(5, namedCard("EVANS"));
+    EXPECT_EQ(m.fileBytes("QUIL.DAT"),
+              cardFileBytes({"ADAMS", "BERTA", "CLARK", "DAVIS", "EVANS"}));
+}
+
 TEST(ShellNotStarted, IsReportedOnTheCardScreenWithTheCardFileOpen) {
     ManagerHarness m;
     m.writeCards("QUIL.DAT", {"ADAMS", "BAKER"});
