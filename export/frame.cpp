@@ -77,7 +77,8 @@ int Run::execute(int argc, char** argv) {
     showTitle(screen_, program_);
     if (!acceptsArguments(program_.form, argc - 1)) {
         showParameterError(screen_, program_.form);
-        if (out_) out_->close();
+        // Nothing was printed: the printer is let go without asking it how
+        // it took an empty job (a spooler command refuses one).
         return 0;
     }
     progress_.step = Step::SourceOpen;

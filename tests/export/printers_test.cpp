@@ -90,6 +90,17 @@ TEST_F(PrinterProgramTest, NotExactlyOneArgumentIsAParameterErrorAndPrintsNothin
     }
 }
 
+TEST_F(PrinterProgramTest, AParameterErrorEndsWithZeroWhateverAPrintCommandMakesOfNoJob) {
+    // A spooler refuses an empty job, as lp does; nothing was to be printed.
+    ProgramResult result =
+        runProgram("pindrel", printTo(dir_.path(), "|cat > spooled.out; exit 1", {}));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, titleScreen("pindrel") +
+                              crlf({"Command Line Parameter Error. ",
+                                    "You must specify one source file. ", "Print Job Aborted. "}));
+    EXPECT_EQ(readFile(dir_ / "spooled.out"), "");
+}
+
 TEST_F(PrinterProgramTest, PipePrinterRunsTheCommand) {
     writeFile(dir_ / "CARDS.DAT", kDeleted);
     ProgramResult result =
