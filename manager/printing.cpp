@@ -39,7 +39,8 @@ template <typename Work>
 Flow printWithMessage(Session& session, Work work) {
     auto& screen = session.screen;
     printAt(screen, 25, 1, kPrintingMessage);
-    platform::Printer printer;
+    // A print command's own messages would write over the card screen.
+    platform::Printer printer(platform::CommandOutput::Discarded);
     printer.write(kSetUp);
     work(printer);
     printer.close();

@@ -49,10 +49,14 @@ bool isPipe(std::string_view target) {
 
 // Starts /bin/sh -c `command` reading from `input`; the command gets SIGPIPE
 // back, whatever this process ignores. Returns 0 or the error number.
-int spawnShell(std::string command, int input, pid_t& child) {
+int spawnShell(std::string command, int input, CommandOutput output, pid_t& child) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+    if (output == CommandOutput::Discarded) {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    }
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t defaults;
@@ -76,21 +80,21 @@ std::string printerTarget() {
     return std::string(value != nullptr && *value != '\0' ? value : kDefaultTarget);
 }
 
-Printer::Printer() : Printer(printerTarget()) {}
+Printer::Printer(CommandOutput output) : Printer(printerTarget(), output) {}
 
-Printer::Printer(std::string target) : target_(std::move(target)) {
+Printer::Printer(std::string target, CommandOutput output) : target_(std::move(target)) {
     if (isPipe(target_)) {
-        openPipe();
+        openPipe(output);
         return;
     }
     fd_ = ::open(target_.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
     if (fd_ < 0) throw printerError(openErrorCode(errno), target_, errno);
 }
 
-void Printer::openPipe() {
+void Printer::openPipe(CommandOutput output) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) throw printerError(code::kDeviceTimeout, target_, errno);
-    int err = spawnShell(target_.substr(1), ends[0], child_);
+    int err = spawnShell(target_.substr(1), ends[0], output, child_);
     ::close(ends[0]);
     if (err != 0) {
         ::close(ends[1]);

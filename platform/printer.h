@@ -15,14 +15,19 @@ namespace quendle::platform {
 // run by /bin/sh -c.
 std::string printerTarget();
 
+// Where a printer command's own standard output and error go: to this
+// program's, or nowhere (for a full-screen program whose terminal they would
+// write over).
+enum class CommandOutput { Shared, Discarded };
+
 class Printer {
 public:
     // Opens printerTarget(), or `target` in the same form. Throws Error:
     // device time-out when the printer cannot be reached, out of paper when
     // the device says so. A pipe printer sets SIGPIPE to be ignored, so a
     // command that ends early is a write fault rather than a killed program.
-    Printer();
-    explicit Printer(std::string target);
+    explicit Printer(CommandOutput output = CommandOutput::Shared);
+    explicit Printer(std::string target, CommandOutput output = CommandOutput::Shared);
     // Closes when close() was not called, ignoring failures.
     ~Printer();
     Printer(const Printer&) = delete;
@@ -36,7 +41,7 @@ public:
     void close();
 
 private:
-    void openPipe();
+    void openPipe(CommandOutput output);
     void release();
 
     std::string target_;

@@ -90,6 +90,21 @@ TEST_F(PrintingTest, PrintTheCardAppendsToWhatThePrinterFileHolds) {
     EXPECT_EQ(printed(), "EARLIER" + once + once);
 }
 
+TEST_F(PrintingTest, APrintCommandWritesNothingOverTheScreen) {
+    // A spooler's own messages would land on the terminal across the card screen.
+    usePrinter("|echo request id is lp-1; echo warning >&2; cat > '" + printerFile.string() + "'");
+    m.writeCards("QUIL.DAT", {"ADAMS"});
+    m.press({Key::alt('P')});
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    m.start();
+    std::string out = ::testing::internal::GetCapturedStdout();
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(printed(), kSetUp + cardBlock(namedCard("ADAMS")) + kDoubleStrike);
+}
+
 TEST_F(PrintingTest, PrintAllSendsEveryRecordAndKeepsTheCardOnShow) {
     const std::vector<CardRecord> records{namedCard("ADAMS"), deletedCard("BAKER"), CardRecord(),
                                           namedCard("CLARK")};
