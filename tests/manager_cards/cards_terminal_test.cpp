@@ -1,17 +1,12 @@
 // The real quendle in a pseudo-terminal under tmux: a new user's first cards.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "tests/manager_cards/cards_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_session.h"
 
 namespace quendle::test {
 namespace {
-
-using namespace std::chrono_literals;
 
 // The shaded placeholder block as the terminal shows it.
 const std::string kPlaceholders = "\u2592\u2592\u2592\u2592\u2592";
@@ -22,7 +17,6 @@ void enterCard(TmuxSession& tmux, const CardFields& fields) {
         tmux.keys("Enter");
     }
 }
-
 
 TEST(CardsInTerminal, ANewUserAddsThreeCardsFindsOneAndModifiesIt) {
     if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
