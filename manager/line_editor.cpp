@@ -221,11 +221,13 @@ class LineView {
         }
     }
 
-    // The cursor to the start of the row after the line.
+    // The cursor to the start of the row after the line. From row 24 it goes
+    // to row 25: a new line there would scroll the whole card screen up.
     void writeLineEnd() {
         locateAt(shown_.size());
         // A line that ended at column 80 already has the cursor there.
-        if (shown_.empty() || screen_.cursorColumn() != 1) screen_.newLine();
+        if (!shown_.empty() && screen_.cursorColumn() == 1) return;
+        screen_.locate(std::min(screen_.cursorRow() + 1, kRows), 1);
     }
 
   private:

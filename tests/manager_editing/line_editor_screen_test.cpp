@@ -111,6 +111,19 @@ TEST_F(LineEditorScreen, WhereEnterLeavesTheCursor) {
     }
 }
 
+// Find name's prompt stands at row 23, column 52: a long key runs on into row
+// 24, and the line end after it must not scroll the card screen up.
+TEST_F(LineEditorScreen, ALineEndAfterRow24GoesToRow25WithoutScrolling) {
+    screen.poke(kPage, 1, 1, Cell{'!', kGround});
+    const std::string key(31, 'k');
+    EXPECT_EQ(read(23, 52, key + "{Enter}", {.prompt = "NAME? ", .enter = EnterAction::LineEnd}),
+              key);
+    EXPECT_EQ(text(1, 1, 2), "!#");
+    EXPECT_EQ(text(23, 51, 30), "#NAME? " + key.substr(0, 23));
+    EXPECT_EQ(text(24, 1, 9), key.substr(23) + "#");
+    EXPECT_EQ(cursor(), std::make_pair(25, 1));
+}
+
 TEST_F(LineEditorScreen, ThePromptComesFirstAndIsNotPartOfTheText) {
     EXPECT_EQ(read(23, 1, "Lee{Enter}", {.prompt = "Name? ", .enter = EnterAction::LineEnd}),
               "Lee");
