@@ -60,6 +60,8 @@ bool waitForFile(const std::filesystem::path& path, const std::string& bytes) {
 
 namespace {
 
+int sessionCount = 0;
+
 std::string quoted(const std::string& text) {
     std::string out = "'";
     for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -68,9 +70,12 @@ std::string quoted(const std::string& text) {
 
 }  // namespace
 
+// Each session has a server of its own: one killed a moment ago may still be
+// going away under the same name when a test starts again in the same folder.
 TmuxSession::TmuxSession(const std::filesystem::path& dir, int width, int height,
                          const std::vector<std::string>& environment)
-    : socket_("quendle-" + std::to_string(::getpid()) + "-" + dir.filename().string()) {
+    : socket_("quendle-" + std::to_string(::getpid()) + "-" + std::to_string(++sessionCount) + "-" +
+              dir.filename().string()) {
     std::string command = "TERM=xterm-256color; export TERM; ";
     for (const auto& setting : environment) command += "export " + quoted(setting) + "; ";
     command += "cd " + quoted(dir.string()) + " && echo SHELL-BEFORE && " +
