@@ -61,6 +61,7 @@ void sortCardFile(Session& session) {
     state.cardCount = session.cardFile.cardCount();
     if (state.cardCount == 1) return;
     printAt(screen, kMessageRow, kMessageColumn, kSortingMessage);
+    screen.present();
 
     std::vector<CardRecord> records = session.cardFile.readAll();
     // A file in order already holds the sorted result byte for byte.

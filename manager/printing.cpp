@@ -39,6 +39,7 @@ template <typename Work>
 Flow printWithMessage(Session& session, Work work) {
     auto& screen = session.screen;
     printAt(screen, 25, 1, kPrintingMessage);
+    screen.present();
     // A print command's own messages would write over the card screen.
     platform::Printer printer(platform::CommandOutput::Discarded);
     printer.write(kSetUp);

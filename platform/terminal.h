@@ -51,6 +51,7 @@ public:
     void viewPageChanged(int page) override;
     void viewPageCleared(int page, std::uint8_t attribute) override;
     void bell() override;
+    void present() override { render(); }
 
 protected:
     std::optional<Key> read(std::optional<std::chrono::milliseconds> limit) override;

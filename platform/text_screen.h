@@ -36,6 +36,9 @@ public:
     virtual void viewPageChanged(int page) = 0;
     virtual void viewPageCleared(int page, std::uint8_t attribute) = 0;
     virtual void bell() = 0;
+    // The page on view is to be seen now, before work that reads no key
+    // (a message such as "SORTING RECORDS" shown while the work runs).
+    virtual void present() {}
 };
 
 class TextScreen {
@@ -84,6 +87,10 @@ public:
     // One cell written directly, without moving the cursor.
     void poke(int page, int row, int column, Cell cell);
 
+    // Shows the page on view at once (see ScreenObserver::present).
+    void present() {
+        if (observer_) observer_->present();
+    }
     // Sounds the bell (character 7 written to the screen on the PC).
     void bell();
     int bellCount() const { return bells_; }

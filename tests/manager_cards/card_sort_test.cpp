@@ -161,6 +161,31 @@ TEST_F(SortCardFile, AFileOutOfOrderIsReplacedByItsSortedCopy) {
     EXPECT_EQ(m.cell(25, 2).attr, colours(11, 1));
 }
 
+// What the terminal is asked to show while the sort runs.
+struct PresentedRow : platform::ScreenObserver {
+    explicit PresentedRow(const platform::TextScreen& s) : screen(s) {}
+    void viewPageChanged(int) override {}
+    void viewPageCleared(int, std::uint8_t) override {}
+    void bell() override {}
+    void present() override {
+        shown.push_back(screen.text(2, 25, 2, 15));
+        attribute = screen.cell(2, 25, 2).attr;
+    }
+    const platform::TextScreen& screen;
+    std::vector<std::string> shown;
+    std::uint8_t attribute = 0;
+};
+
+TEST_F(SortCardFile, TheMessageIsShownBeforeTheWorkStarts) {
+    open({"CLARK", "ADAMS"});
+    PresentedRow presented(m.session.screen);
+    m.session.screen.setObserver(&presented);
+    manager::sortCardFile(m.session);
+    m.session.screen.setObserver(nullptr);
+    EXPECT_EQ(presented.shown, std::vector<std::string>{"SORTING RECORDS"});
+    EXPECT_EQ(presented.attribute, colours(12, 1));
+}
+
 TEST_F(SortCardFile, AFileInOrderIsLeftAsItIs) {
     open({"ADAMS", "BAKER", "BAKER", "CLARK"});
     std::string bytes = m.files.fileBytes("QUIL.DAT");
