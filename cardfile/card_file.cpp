@@ -147,10 +147,16 @@ void CardFile::replaceAll(const std::vector<CardRecord>& records) {
     bytes.reserve(records.size() * kRecordSize);
     for (const auto& record : records) bytes += record.bytes();
     replacement.write(bytes);
-    replacement.commit(path_);
-    // The open descriptor still names the old file; open the new one in its place.
-    int fd = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) platform::throwErrno(path_.string());
+    // Opened before the rename, so that once the new file has taken the card
+    // file's place nothing can leave this object on the old, unlinked one.
+    int fd = ::open(replacement.path().c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) platform::throwErrno(replacement.path().string());
+    try {
+        replacement.commit(path_);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
     ::close(fd_);
     fd_ = fd;
 }
