@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 namespace quendle::manager {
 
@@ -185,8 +186,8 @@ constexpr int kInsertCursorStart = 4;
 constexpr int kInsertCursorStop = 7;
 
 // The line as it stands on the screen. Cells are counted from the top left
-// of the page; printing past column 80 of row 24 scrolls the page, which
-// moves the line's first cell up a row.
+// of the page; the line never scrolls the page, which would move the whole
+// card screen up a row: past column 80 of row 24 it goes on in row 25.
 class LineView {
   public:
     explicit LineView(TextScreen& screen)
@@ -209,8 +210,7 @@ class LineView {
         if (firstChange < end) {
             std::string cells = text.substr(firstChange);
             cells.resize(end - firstChange, ' ');
-            locateAt(firstChange);
-            print(cells);
+            write(firstChange, cells);
         }
         shown_ = text;
         locateAt(edit.position());
@@ -233,22 +233,33 @@ class LineView {
   private:
     static int cellIndex(int row, int column) { return (row - 1) * kColumns + (column - 1); }
 
-    // Row 25 does not scroll: a print past its column 80 goes on at its column 1.
-    void locateAt(std::size_t position) {
+    struct Place {
+        int row;
+        int column;
+    };
+
+    // Past column 80 of row 25, the last row, the line goes on at its column 1.
+    Place placeOf(std::size_t position) const {
         int index = origin_ + static_cast<int>(position);
-        screen_.locate(std::min(index / kColumns + 1, kRows), index % kColumns + 1);
+        return {std::min(index / kColumns + 1, kRows), index % kColumns + 1};
     }
 
-    void print(const std::string& cells) {
-        for (char c : cells) {
-            bool scrolls = screen_.cursorRow() == kRows - 1 && screen_.cursorColumn() == kColumns;
-            screen_.print(std::string_view(&c, 1));
-            if (scrolls) origin_ -= kColumns;
+    void locateAt(std::size_t position) {
+        Place place = placeOf(position);
+        screen_.locate(place.row, place.column);
+    }
+
+    // The cells of the line from `position` on, in the colours in effect.
+    void write(std::size_t position, const std::string& cells) {
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            Place place = placeOf(position + i);
+            screen_.poke(screen_.drawingPage(), place.row, place.column,
+                         {static_cast<std::uint8_t>(cells[i]), screen_.attribute()});
         }
     }
 
     TextScreen& screen_;
-    int origin_;
+    const int origin_;
     int callerCursorStart_;
     int callerCursorStop_;
     std::string shown_;

@@ -154,13 +154,16 @@ TEST_F(LineEditorScreen, ALineRunningPastColumn80ContinuesOnTheNextRow) {
     EXPECT_EQ(cursor(), std::make_pair(11, 5));
 }
 
-TEST_F(LineEditorScreen, ALineReachingTheEndOfRow24ScrollsAndStaysInStep) {
+// A file name typed at row 24, column 63 reaches column 80 at its 18th
+// character: the line goes on in row 25 and the card screen stays in place.
+TEST_F(LineEditorScreen, ALineRunningPastRow24GoesOnInRow25WithoutScrolling) {
     screen.poke(kPage, 10, 1, Cell{'!', kGround});
     EXPECT_EQ(read(24, 75, "0123456789{Home}X{End}{BS}{Enter}"), "X12345678");
-    EXPECT_EQ(text(9, 1, 1), "!");
-    EXPECT_EQ(text(23, 74, 7), "#X12345");
-    EXPECT_EQ(text(24, 1, 5), "678  ");
-    EXPECT_EQ(cursor(), std::make_pair(24, 4));
+    EXPECT_EQ(text(10, 1, 1), "!");
+    EXPECT_EQ(text(24, 74, 7), "#X12345");
+    EXPECT_EQ(text(25, 1, 5), "678 #");
+    EXPECT_EQ(attr(25, 4), kInk);
+    EXPECT_EQ(cursor(), std::make_pair(25, 4));
 }
 
 TEST_F(LineEditorScreen, A31stCharacterRunsPastA30CharacterField) {
