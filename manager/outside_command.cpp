@@ -122,6 +122,10 @@ void runOutsideCommand(Session& session, CommandForm form) {
     state.dirRefreshReturns = false;
     redrawCardFrameKeepingPanels(session);
     if (!state.packInProgress) {
+        // The command may have added or removed cards; with one card on show
+        // the card display would not count them again, and the next card
+        // added would be written over one the command added.
+        state.cardCount = session.cardFile.cardCount();
         state.record = session.cardFile.read(state.currentCard);
         showCards(session);
         screen.setPages(kCommandPage, kCardPage);

@@ -143,6 +143,25 @@ TEST(ShellReplacingTheCardFile, TheFileNowBearingTheNameIsShownAndWritten) {
               cardFileBytes({"ADAMS", "BERTA", "CLARK", "DAVIS", "EVANS"}));
 }
 
+// With one card on show the card display never counts the cards again, so
+// the count is taken anew after the command: a card added at the prompt is
+// kept when the next card is added.
+TEST(ShellAddingACard, TheNextAddedCardGoesAfterIt) {
+    ManagerHarness m;
+    StandInPrograms programs;
+    m.writeCards("QUIL.DAT", {"ADAMS"});
+    m.writeCards("EXTRA", {"BAKER"});
+    programs.setShell("cat EXTRA >> QUIL.DAT");
+    m.press({Key::alt('E'), Key::alt('A')});
+    m.keys.type("CLARK\r\r\r\r\r\r\r");
+    m.start();
+    EXPECT_EQ(m.state().cardCount, 3);
+    cardfile::CardRecord clark;
+    clark.setField(cardfile::Field::Name, "CLARK");
+    EXPECT_EQ(m.fileBytes("QUIL.DAT"),
+              cardFileBytes({"ADAMS", "BAKER"}) + std::string(clark.bytes()));
+}
+
 TEST(ShellNotStarted, IsReportedOnTheCardScreenWithTheCardFileOpen) {
     ManagerHarness m;
     m.writeCards("QUIL.DAT", {"ADAMS", "BAKER"});
