@@ -13,6 +13,16 @@ namespace quendle::platform {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+mode_t currentUmask() {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+}  // namespace
+
 fs::path directoryOf(const fs::path& name) {
     fs::path dir = name.parent_path();
     return dir.empty() ? fs::path(".") : dir;
@@ -76,6 +86,9 @@ void ReplacementFile::replace(const fs::path& target) {
             throwErrno(path_.string());
         }
         if (::fchmod(fd_, old.st_mode & 07777) != 0) throwErrno(path_.string());
+    } else if (::fchmod(fd_, 0666 & ~currentUmask()) != 0) {
+        // A new file gets the permissions any new file of the user's gets.
+        throwErrno(path_.string());
     }
     flush();
     int fd = fd_;

@@ -22,9 +22,10 @@ public:
     // Writes the file through to disk, so a failure to complete it can be
     // told apart from a failure of the rename. Throws Error on failure.
     void flush();
-    // Flushes and closes the file, gives it the target's owner and permissions when the
-    // target exists, and renames it over the target. Throws Error on failure,
-    // and the replacement is then removed.
+    // Flushes and closes the file, gives it the target's owner and permissions
+    // when the target exists (else those of any new file of the user's), and
+    // renames it over the target. Throws Error on failure, and the replacement
+    // is then removed.
     void commit(const std::filesystem::path& target);
 
 private:

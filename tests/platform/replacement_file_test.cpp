@@ -45,6 +45,18 @@ TEST(ReplacementFile, TakesTheTargetsPlaceWithItsOwnerAndPermissions) {
     EXPECT_EQ(entriesIn(dir.path()), 1u);
 }
 
+TEST(ReplacementFile, ANewFileGetsThePermissionsOfAnyNewFile) {
+    TempDir dir;
+    mode_t old = ::umask(022);
+    ReplacementFile replacement(dir.path());
+    replacement.write("x");
+    replacement.commit(dir / "QUIL.PRM");
+    ::umask(old);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "QUIL.PRM").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
 TEST(ReplacementFile, IsRemovedWhenNotCommittedOrWhenTheRenameFails) {
     TempDir dir;
     { ReplacementFile abandoned(dir.path()); }
