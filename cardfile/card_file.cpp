@@ -37,6 +37,8 @@ CardFile& CardFile::operator=(CardFile&& other) noexcept {
 
 void CardFile::open(std::string_view name) {
     if (fd_ >= 0) throw Error(code::kFileAlreadyOpen, "card file already open");
+    // DOS drops blanks at the end of a file name; a name of blanks is no name.
+    name = trimTrailingSpaces(name);
     if (name.empty()) throw Error(code::kBadFileName, "empty card file name");
     std::filesystem::path path = platform::resolveDosName(name);
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);

@@ -20,8 +20,9 @@ public:
     CardFile(const CardFile&) = delete;
     CardFile& operator=(const CardFile&) = delete;
 
-    // Opens `name` (found as DOS finds it) for reading and writing; a file
-    // that does not exist is created empty.
+    // Opens `name` (found as DOS finds it, blanks at its end dropped) for
+    // reading and writing; a file that does not exist is created empty. An
+    // empty name is a bad file name.
     void open(std::string_view name);
     void close();
     bool isOpen() const { return fd_ >= 0; }

@@ -35,6 +35,22 @@ TEST(CardFile, FindsAFileWhoseNameDiffersInCase) {
     EXPECT_EQ(file.cardCount(), 1);
 }
 
+TEST(CardFile, BlanksAtTheEndOfANameAreDroppedAndANameOfBlanksIsRefused) {
+    TempDir dir;
+    CardFile file;
+    file.open((dir / "NEW.DAT  ").string());
+    EXPECT_EQ(file.path().filename(), "NEW.DAT");
+    file.close();
+    for (std::string_view name : {"", "   "}) {
+        try {
+            file.open(name);
+            FAIL() << "opened '" << name << "'";
+        } catch (const platform::Error& e) {
+            EXPECT_EQ(e.code(), platform::code::kBadFileName);
+        }
+    }
+}
+
 TEST(CardFile, WritesCardNAtItsOffsetAndReadsItBack) {
     TempDir dir;
     CardFile file;
