@@ -38,6 +38,18 @@ TEST(QuendleInTerminal, BrowsesAndQuitsBackToTheShellScreen) {
     ASSERT_TRUE(tmux.waitFor("CLARK ROAD")) << tmux.screen();
     EXPECT_NE(tmux.row(15).find("CLARK"), std::string::npos) << tmux.screen();
 
+    // Alt-H hides the help panel (its texts in blue on blue), and shows it again.
+    auto helpRow = [&] {
+        std::string screen = tmux.screenWithColours();
+        std::size_t at = screen.find("A= Add Card");
+        return screen.substr(at == std::string::npos ? 0 : at - 20, 40);
+    };
+    std::string shown = helpRow();
+    tmux.keys("M-h");
+    ASSERT_TRUE(waitUntil([&] { return helpRow() != shown; })) << tmux.screenWithColours();
+    tmux.keys("M-h");
+    ASSERT_TRUE(waitUntil([&] { return helpRow() == shown; })) << tmux.screenWithColours();
+
     tmux.keys("M-x");
     ASSERT_TRUE(tmux.waitFor("EXIT 0")) << tmux.screen();
     std::string shell = tmux.screen();
