@@ -43,9 +43,8 @@ bool TextStreamReader::atEnd() {
 
 bool TextStreamReader::atCarriageReturn() { return peek() == '\r'; }
 
-std::string TextStreamReader::readField(std::size_t width) {
-    std::string field;
-    field.reserve(width);
+void TextStreamReader::readField(std::size_t width, std::string& field) {
+    field.clear();
     // Whole runs of the buffer at a time, up to a carriage return or the mark.
     while (field.size() < width && peek() >= 0) {
         const char* start = buffer_.data() + position_;
@@ -55,13 +54,16 @@ std::string TextStreamReader::readField(std::size_t width) {
         position_ += take;
         if (take < room) break;
     }
-    return field;
 }
 
 WorkingRecord TextStreamReader::readRecord() {
     WorkingRecord record;
-    for (std::size_t i = 0; i < kFieldCount; ++i) record[i] = readField(kFieldLayouts[i].width);
+    readRecord(record);
     return record;
+}
+
+void TextStreamReader::readRecord(WorkingRecord& record) {
+    for (std::size_t i = 0; i < kFieldCount; ++i) readField(kFieldLayouts[i].width, record[i]);
 }
 
 }  // namespace quendle::cardfile

@@ -26,11 +26,13 @@ public:
     bool atCarriageReturn();
     // One record's seven fields as read, untrimmed.
     WorkingRecord readRecord();
+    // The same into `record`, whose strings' storage is used again.
+    void readRecord(WorkingRecord& record);
 
 private:
     // The next byte, or -1 at the end of the data; not consumed.
     int peek();
-    std::string readField(std::size_t width);
+    void readField(std::size_t width, std::string& field);
 
     int fd_;
     std::vector<char> buffer_;

@@ -103,10 +103,11 @@ int Run::convertOrPrint(Job& job, Source& source) {
     progress_.step = Step::Header;
     writer->begin(job);
     cardfile::TextStreamReader reader(source.stream());
+    cardfile::WorkingRecord record;  // its storage serves every record
     while (!reading([&] { return reader.atEnd(); })) {
         ++progress_.record;
         progress_.step = Step::RecordRead;
-        cardfile::WorkingRecord record = reading([&] { return reader.readRecord(); });
+        reading([&] { reader.readRecord(record); });
         // A carriage return stops every field read, so the reader could not
         // get past it: the record is not output and the run stops.
         if (lengthRead(record) < cardfile::kRecordSize &&
