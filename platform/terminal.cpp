@@ -314,7 +314,15 @@ private:
         }
         // A tall cursor (the block, scan lines 0 to 7) is the very visible one.
         bool block = screen.cursorStop() - screen.cursorStart() >= 4;
-        if (curs_set(block ? 2 : 1) == ERR) curs_set(1);
+        int previous = curs_set(block ? 2 : 1);
+        if (previous == ERR) {
+            curs_set(1);
+        } else if (block && previous == 0) {
+            // "Very visible" alone does not unhide a hidden cursor everywhere
+            // (tmux, screen): the normal cursor is shown on the way.
+            curs_set(1);
+            curs_set(2);
+        }
         move(screen.cursorRow() - 1, screen.cursorColumn() - 1);
     }
 

@@ -3,8 +3,8 @@
 // every key it reads onto the page as "KEY n: code/scan". Ctrl-P stands for an
 // outside program: page 0 on view, cleared in light cyan on blue, a line
 // written, one key read there. Ctrl-Q puts page 0 back on view and ends.
-// Other ways out, with page 2 on view: Ctrl-E throws, Ctrl-T raises SIGTERM,
-// Ctrl-A aborts.
+// Ctrl-V hides the cursor or shows it again. Other ways out, with page 2 on
+// view: Ctrl-E throws, Ctrl-T raises SIGTERM, Ctrl-A aborts.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -90,6 +90,7 @@ int main() {
             Key key = terminal.wait();
             if (key == Key::ctrl('Q')) break;
             if (key == Key::ctrl('P')) key = outsideProgram(screen, terminal);
+            if (key == Key::ctrl('V')) screen.setCursorVisible(!screen.cursorVisible());
             if (key == Key::ctrl('E')) throw std::runtime_error("failure with page 2 on view");
             if (key == Key::ctrl('T')) std::raise(SIGTERM);
             if (key == Key::ctrl('A')) std::abort();

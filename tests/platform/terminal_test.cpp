@@ -214,6 +214,21 @@ TEST_F(TerminalTest, DrawsThePageInUnicodeAndThePcColours) {
     EXPECT_EQ(tmux.cursor(), "4,9,1\n");
 }
 
+// The block cursor comes back after being hidden, also where the terminal's
+// "very visible" sequence alone does not unhide it (tmux, screen).
+TEST_F(TerminalTest, AHiddenCursorShowsAgain) {
+    for (const char* term : {"tmux-256color", "screen", "xterm-256color"}) {
+        Tmux tmux(demoInShell(), 80, 25, term);
+        ASSERT_TRUE(tmux.waitFor("LIGHT RED")) << tmux.text();
+        tmux.keys({"C-v"});
+        ASSERT_TRUE(tmux.waitFor("KEY 1: 22/0")) << tmux.text();
+        EXPECT_TRUE(tmux.cursor().ends_with(",0\n")) << term << " " << tmux.cursor();
+        tmux.keys({"C-v"});
+        ASSERT_TRUE(tmux.waitFor("KEY 2: 22/0")) << tmux.text();
+        EXPECT_EQ(tmux.cursor(), "30,12,1\n") << term;
+    }
+}
+
 TEST_F(TerminalTest, BrightColoursAreBoldOnAnEightColourTerminal) {
     Tmux tmux(demoInShell(), 80, 25, "screen");
     ASSERT_TRUE(tmux.waitFor("LIGHT RED")) << tmux.text();
