@@ -14,6 +14,16 @@ constexpr int kNoModifier = 1;
 constexpr int kCtrlModifier = 5;
 constexpr Key kNone{};
 
+// PC keys beyond the named ones: the function keys and Shift-Tab have no
+// character of their own, but they are keys ("press any key" ends on them).
+constexpr Key kShiftTab = Key::extended(15);
+constexpr Key kCtrlHome = Key::extended(119);
+constexpr Key kCtrlPgUp = Key::extended(132);
+constexpr Key kCtrlPgDn = Key::extended(118);
+constexpr Key functionKey(int n) {
+    return Key::extended(static_cast<std::uint8_t>(n <= 10 ? 58 + n : 122 + n));
+}
+
 // The keys of CSI and SS3 sequences by final byte and number, with their Ctrl
 // forms where the PC had a code for them.
 struct NamedKey {
@@ -28,16 +38,33 @@ constexpr NamedKey kNamedKeys[] = {
     {'B', 1, keys::kDown, kNone},
     {'C', 1, keys::kRight, keys::kCtrlRight},
     {'D', 1, keys::kLeft, keys::kCtrlLeft},
-    {'H', 1, keys::kHome, kNone},
+    {'H', 1, keys::kHome, kCtrlHome},
     {'F', 1, keys::kEnd, keys::kCtrlEnd},
-    {'~', 1, keys::kHome, kNone},
+    {'P', 1, functionKey(1), kNone},
+    {'Q', 1, functionKey(2), kNone},
+    {'R', 1, functionKey(3), kNone},
+    {'S', 1, functionKey(4), kNone},
+    {'Z', 1, kShiftTab, kNone},
+    {'~', 1, keys::kHome, kCtrlHome},
     {'~', 2, keys::kIns, kNone},
     {'~', 3, keys::kDel, kNone},
     {'~', 4, keys::kEnd, keys::kCtrlEnd},
-    {'~', 5, keys::kPgUp, kNone},
-    {'~', 6, keys::kPgDn, kNone},
-    {'~', 7, keys::kHome, kNone},
+    {'~', 5, keys::kPgUp, kCtrlPgUp},
+    {'~', 6, keys::kPgDn, kCtrlPgDn},
+    {'~', 7, keys::kHome, kCtrlHome},
     {'~', 8, keys::kEnd, keys::kCtrlEnd},
+    {'~', 11, functionKey(1), kNone},
+    {'~', 12, functionKey(2), kNone},
+    {'~', 13, functionKey(3), kNone},
+    {'~', 14, functionKey(4), kNone},
+    {'~', 15, functionKey(5), kNone},
+    {'~', 17, functionKey(6), kNone},
+    {'~', 18, functionKey(7), kNone},
+    {'~', 19, functionKey(8), kNone},
+    {'~', 20, functionKey(9), kNone},
+    {'~', 21, functionKey(10), kNone},
+    {'~', 23, functionKey(11), kNone},
+    {'~', 24, functionKey(12), kNone},
 };
 
 // Up to two numbers separated by ';', each defaulting to 1; none for anything else.
@@ -164,9 +191,13 @@ void KeyDecoder::takeSequence(unsigned char byte) {
     bool isParam =
         state_ == State::Ss3 ? (byte >= 0x30 && byte <= 0x3F) : (byte >= 0x20 && byte <= 0x3F);
     if (state_ == State::LinuxFunction) {
-        // The Linux console's F1 to F5 (Esc [ [ A to E): dropped whole.
+        // The Linux console's F1 to F5 (Esc [ [ A to E).
         reset();
-        if (!isFinal) takeGround(byte);
+        if (byte >= 'A' && byte <= 'E') {
+            emit(functionKey(byte - 'A' + 1));
+        } else if (!isFinal) {
+            takeGround(byte);
+        }
     } else if (isParam) {
         // An over-long sequence keeps its place but can no longer match a key.
         if (params_.size() < kMaxParams) {
@@ -192,6 +223,15 @@ void KeyDecoder::finishSequence(unsigned char final) {
         if (state_ == State::Ss3 && !params_.empty()) {
             modifier = number;
             number = 1;
+        }
+        // rxvt marks Ctrl by the final byte: Esc O a to d for the arrows,
+        // '^' in place of '~' for Home, End, PgUp and PgDn.
+        if (modifier == kNoModifier && state_ == State::Ss3 && final >= 'a' && final <= 'd') {
+            final = static_cast<unsigned char>(final - 'a' + 'A');
+            modifier = kCtrlModifier;
+        } else if (modifier == kNoModifier && state_ == State::Csi && final == '^') {
+            final = '~';
+            modifier = kCtrlModifier;
         }
         if (auto key = namedKey(static_cast<char>(final), number, modifier)) emit(*key);
     }

@@ -17,7 +17,9 @@ using quendle::platform::KeyDecoder;
 
 bool isPcKey(Key key) {
     if (!key.isExtended()) return key.scan == 0;
-    constexpr std::uint8_t kNamed[] = {71, 72, 73, 75, 77, 79, 80, 81, 82, 83, 115, 116, 117};
+    constexpr std::uint8_t kNamed[] = {15, 59,  60,  61,  62,  63,  64,  65,  66, 67,
+                                       68, 71,  72,  73,  75,  77,  79,  80,  81, 82,
+                                       83, 115, 116, 117, 118, 119, 132, 133, 134};
     for (auto scan : kNamed) {
         if (key.scan == scan) return true;
     }

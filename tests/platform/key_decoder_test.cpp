@@ -47,6 +47,10 @@ Key ch(int code) {
     return Key::character(static_cast<std::uint8_t>(code));
 }
 
+Key ext(int scan) {
+    return Key::extended(static_cast<std::uint8_t>(scan));
+}
+
 TEST(KeyDecoder, DecodesTheTerminalsSequences) {
     const Case cases[] = {
         {"printable", "aZ 9~", {ch('a'), ch('Z'), ch(' '), ch('9'), ch('~')}},
@@ -78,11 +82,29 @@ TEST(KeyDecoder, DecodesTheTerminalsSequences) {
         {"Ctrl arrows and Ctrl-End",
          "\x1b[1;5D\x1b[1;5C\x1b[1;5F\x1b[4;5~\x1bO5D",
          {keys::kCtrlLeft, keys::kCtrlRight, keys::kCtrlEnd, keys::kCtrlEnd, keys::kCtrlLeft}},
+        {"Ctrl-Home, Ctrl-PgUp and Ctrl-PgDn",
+         "\x1b[1;5H\x1b[5;5~\x1b[6;5~\x1b[7;5~",
+         {ext(119), ext(132), ext(118), ext(119)}},
+        {"rxvt Ctrl forms",
+         "\x1bOd\x1bOc\x1b[8^\x1b[7^\x1b[5^\x1b[6^",
+         {keys::kCtrlLeft, keys::kCtrlRight, keys::kCtrlEnd, ext(119), ext(132), ext(118)}},
+        {"F1 to F4 as SS3 (xterm, tmux, screen)",
+         "\x1bOP\x1bOQ\x1bOR\x1bOS",
+         {ext(59), ext(60), ext(61), ext(62)}},
+        {"F1 to F12 as CSI numbers (rxvt, xterm)",
+         "\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b["
+         "21~\x1b[23~\x1b[24~",
+         {ext(59), ext(60), ext(61), ext(62), ext(63), ext(64), ext(65), ext(66), ext(67), ext(68),
+          ext(133), ext(134)}},
+        {"F1 to F5 of the Linux console",
+         "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E",
+         {ext(59), ext(60), ext(61), ext(62), ext(63)}},
+        {"Shift-Tab", "\x1b[Z", {ext(15)}},
         {"unknown sequences swallowed whole",
-         "\x1b[15~\x1b[1;2A\x1b[1;5A\x1b[?1;2c\x1b[200~\x1bOP\x1b[[A\x1b[Z\x1b["
+         "\x1b[1;2A\x1b[1;5A\x1b[?1;2c\x1b[200~\x1b[16~\x1b[1;2P\x1bOa\x1b[a\x1b["
          "9999999999999999999A",
          {}},
-        {"unknown sequence then a key", "\x1b[24~q\x1b[[Bw", {ch('q'), ch('w')}},
+        {"unknown sequence then a key", "\x1b[25~q\x1b[[Fw", {ch('q'), ch('w')}},
         {"Esc then a non-letter is two keys",
          "\x1b"
          "1\x1b\r",
