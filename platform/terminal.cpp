@@ -562,6 +562,8 @@ void Terminal::clearScrollLock() {
     if (::ioctl(STDIN_FILENO, KDGKBLED, &flags) != 0 || (flags & K_SCROLLLOCK) == 0) return;
     // The upper bits hold the default flags and go back as they came.
     ::ioctl(STDIN_FILENO, KDSKBLED, static_cast<unsigned long>(flags & ~K_SCROLLLOCK & 0xFF));
+    // On a console Scroll Lock also holds the output; let it flow again.
+    ::tcflow(STDOUT_FILENO, TCOON);
 }
 
 }  // namespace quendle::platform
