@@ -167,7 +167,8 @@ void openNamedFile(Session& session) {
         screen.setCursorShape(7, 7);
         state.dataFile = readLine(screen, session.keyboard, {"", EnterAction::StayOnRow});
     }
-    state.dataFile = platform::toUpperAscii(state.dataFile);
+    // Blanks at the end of a typed name are no part of it, as on DOS.
+    state.dataFile = platform::toUpperAscii(cardfile::trimTrailingSpaces(state.dataFile));
     int cursorRow = screen.cursorRow();
     int cursorColumn = screen.cursorColumn();
     screen.setCursorVisible(false);

@@ -330,6 +330,14 @@ TEST_F(Creation, AnExistingCardFileIsOpenedAtItsFirstCardWithoutListingAgain) {
     EXPECT_EQ(m.fileBytes("other.dat"), cardFileBytes({"OTTO", "OSCAR"}));
 }
 
+TEST_F(Creation, BlanksTypedAfterTheNameAreNoPartOfIt) {
+    m.start();
+    typeName("other.dat   ");
+    m.resume();
+    EXPECT_EQ(m.state().dataFile, "OTHER.DAT");
+    EXPECT_EQ(m.text(15, 12, 4), "OTTO");
+}
+
 TEST_F(Creation, TheNameIsTypedOverTheStatusLineFileName) {
     m.press({Key::alt('C')});
     m.keys.type("ot");
