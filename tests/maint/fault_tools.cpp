@@ -25,8 +25,15 @@ constexpr int kNotFound = 127;
 constexpr const char* kSmallDiskScript = R"(
 mount -t tmpfs -o size="$QT_SIZE" tmpfs "$QT_MOUNT" || exit 90
 cp -a "$QT_SEED/." "$QT_MOUNT/" && cd "$QT_MOUNT" || exit 90
-"$@"
+if [ -n "$QT_FILL" ]; then
+  : > ERR
+  dd if=/dev/zero of=FILL bs=4096 2>/dev/null
+  "$@" 2>>ERR
+else
+  "$@"
+fi
 status=$?
+rm -f FILL ERR
 cp -a "$QT_MOUNT/." "$QT_RESULT/"
 exit $status
 )";
@@ -134,7 +141,8 @@ std::optional<ProgramResult> runOnSmallDisk(const std::string& program,
     run.env = {{"QT_MOUNT", disk.mountPoint.string()},
                {"QT_SIZE", disk.size},
                {"QT_SEED", disk.seed.string()},
-               {"QT_RESULT", disk.result.string()}};
+               {"QT_RESULT", disk.result.string()},
+               {"QT_FILL", disk.filled ? "1" : ""}};
     ProgramResult result = runProgram(program, run);
     if (result.status == kNoSmallDisk || result.status == kNotFound) return std::nullopt;
     return result;

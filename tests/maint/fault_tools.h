@@ -61,6 +61,9 @@ struct SmallDisk {
     std::string size;
     std::filesystem::path seed;
     std::filesystem::path result;
+    // Filled to the last block before the program runs, with the program's
+    // standard error going to a file on it.
+    bool filled = false;
 };
 // The program runs with the small disk as its current directory. Nothing
 // when no mount namespace with a tmpfs can be made here.
