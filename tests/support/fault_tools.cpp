@@ -1,4 +1,4 @@
-#include "tests/maint/fault_tools.h"
+#include "tests/support/fault_tools.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -111,7 +111,10 @@ std::vector<int> callsToSweep(const std::filesystem::path& log, const Injection&
         } else if (std::sscanf(line.c_str(), "close(%d)", &fd) == 1) {
             probe = probePipes.erase(fd) > 0;
         }
-        if (line.starts_with("write(") && !probe) started = true;
+        if (line.starts_with("write(") && !probe &&
+            (injection.after.empty() || line.find("\"" + injection.after) != std::string::npos)) {
+            started = true;
+        }
         if (!line.starts_with(injection.syscall + "(")) continue;
         ++number;
         // With a named file, no write is logged and every call is the program's.
