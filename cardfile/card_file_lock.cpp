@@ -90,12 +90,8 @@ CardFileLock CardFileLock::acquire(const fs::path& cardFile, std::chrono::millis
                 continue;
             }
             removeCopyLeftBy(fd, cardFile);
-            if (!writeContents(fd, std::to_string(::getpid()) + "\n")) {
-                int err = errno;
-                ::unlink(path.c_str());
-                ::close(fd);
-                throw platform::errorFromErrno(err, path.string());
-            }
+            // On a full disk the number may not fit; the lock holds without it.
+            writeContents(fd, std::to_string(::getpid()) + "\n");
             return CardFileLock(fd, path);
         }
         int err = errno;

@@ -75,6 +75,12 @@ std::optional<ProgramResult> runOnSmallDisk(const std::string& program,
                                             const std::vector<std::string>& args,
                                             const SmallDisk& disk);
 
+// The program runs in `dir`, bound read-only onto itself in a private mount
+// namespace. Nothing when that cannot be made here.
+std::optional<ProgramResult> runInReadOnlyDirectory(const std::string& program,
+                                                    const std::vector<std::string>& args,
+                                                    const std::filesystem::path& dir);
+
 // Runs a command, output discarded; true on exit status 0.
 bool runQuietly(const std::vector<std::string>& command);
 
