@@ -268,6 +268,17 @@ TEST_F(ConsoleModeTest, CardTextShowsInTheTerminalsCharacterSet) {
     }
 }
 
+// What the user reads in a terminal emulator.
+TEST_F(ConsoleModeTest, AccentedNamesReadRightInATerminalEmulator) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    writeFile(dir_ / "ONE.DAT", kAccentedCard);
+    TmuxSession tmux(dir_.path(), 80, 25, {"LC_ALL=C.UTF-8"}, {"lorvent", "ONE.DAT"});
+    ASSERT_TRUE(tmux.waitFor("Enter Q to quit.")) << tmux.screen();
+    EXPECT_NE(tmux.screen().find("\nMüller, Jürgen\n╔═╗ ß\n"), std::string::npos) << tmux.screen();
+    tmux.type("q");
+    ASSERT_TRUE(tmux.waitFor("EXIT 0")) << tmux.screen();
+}
+
 TEST_F(ConsoleModeTest, CardTextShowsInLatin1OnALatin1Terminal) {
     const std::string locale = "en_US.ISO-8859-1";
     CommandResult made =
