@@ -285,8 +285,10 @@ TEST_F(ConsoleModeTest, CardTextShowsInLatin1OnALatin1Terminal) {
         runCommand({"localedef", "-i", "en_US", "-f", "ISO-8859-1", (dir_ / locale).string()});
     if (!std::filesystem::exists(dir_ / locale)) GTEST_SKIP() << "no locale made: " << made.out;
     writeFile(dir_ / "ONE.DAT", kAccentedCard);
-    TerminalRun run(dir_.path(), "sandrick", {"ONE.DAT"},
-                    {.env = {{"LOCPATH", dir_.path().string()}, {"LC_ALL", locale}}});
+    RunSetup latin1{.env = {{"LOCPATH", dir_.path().string()}, {"LC_ALL", locale}}};
+    // glibc keeps the search list it builds from LOCPATH: no leak of the program's.
+    latin1.env["ASAN_OPTIONS"] = "detect_leaks=0";
+    TerminalRun run(dir_.path(), "sandrick", {"ONE.DAT"}, latin1);
     // The box pieces are not in Latin-1.
     EXPECT_EQ(shownCard(run), "\"M\xFCller, J\xFCrgen\",\"??? \xDF\",\"\",\"\",\"\",\"\",\"\"");
 }
