@@ -10,7 +10,7 @@ namespace quendle::platform {
 
 namespace {
 
-constexpr std::string_view kUtf8 = "UTF-8";
+constexpr const char* kUtf8 = "UTF-8";
 constexpr std::string_view kAscii = "ANSI_X3.4-1968";  // glibc's name for the C locale's set
 constexpr char kMissing = '?';
 
@@ -19,7 +19,7 @@ class Conversion {
 public:
     explicit Conversion(const std::string& charset)
         : cd_(::iconv_open(charset.c_str(), "UTF-32BE")) {
-        if (cd_ == invalid()) cd_ = ::iconv_open(std::string(kUtf8).c_str(), "UTF-32BE");
+        if (cd_ == invalid()) cd_ = ::iconv_open(kUtf8, "UTF-32BE");
     }
     ~Conversion() {
         if (cd_ != invalid()) ::iconv_close(cd_);
@@ -62,7 +62,7 @@ Cp437Encoder::Cp437Encoder(const std::string& charset) {
 }
 
 Cp437Encoder Cp437Encoder::forLocale() {
-    std::string charset(kUtf8);
+    std::string charset = kUtf8;
     if (locale_t locale = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr))) {
         const char* codeset = ::nl_langinfo_l(CODESET, locale);
         if (codeset != nullptr && *codeset != '\0' && codeset != kAscii) charset = codeset;
