@@ -69,12 +69,8 @@ TEST_F(TerminalKinds, WithoutColoursHiddenTextStaysHiddenAndHighlightsAreReverse
     // Dialing a port that is not there: the error line, in bold as the
     // status line is.
     tmux.keys("Enter");
-    ASSERT_TRUE(waitUntil([&] {
-        return tmux.row(25).find_first_not_of(' ', 20) != std::string::npos;
-    })) << tmux.screen();
-    Shown error = Grid(tmux.screenWithColours()).at(25, 20);
-    EXPECT_NE(error.ch, " ");
-    EXPECT_TRUE(error.bold) << error;
+    ASSERT_TRUE(tmux.waitFor("ERROR NUMBER  68")) << tmux.screen();
+    EXPECT_EQ(Grid(tmux.screenWithColours()).at(25, 20), (Shown{"E", -1, -1, true}));
     tmux.keys("Space");
 
     // Modify: the end marks show while the fields are typed, then go.
