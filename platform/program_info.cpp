@@ -16,7 +16,9 @@ bool printed(std::string_view text) {
 
 }  // namespace
 
-std::string_view packageVersion() { return QUENDLE_VERSION; }
+std::string_view packageVersion() {
+    return QUENDLE_VERSION;
+}
 
 std::string versionLine(std::string_view program) {
     std::string line(program);

@@ -15,13 +15,16 @@ std::vector<std::string> installedPrograms() {
     return names;
 }
 
-fs::path buildDir() { return QUENDLE_BUILD_DIR; }
+fs::path buildDir() {
+    return QUENDLE_BUILD_DIR;
+}
 
 std::vector<std::string> missingFiles(const fs::path& prefix) {
     std::vector<std::string> missing;
     auto expect = [&](const fs::path& relative, bool executable) {
         fs::path path = prefix / relative;
-        bool there = fs::is_regular_file(path) && (!executable || ::access(path.c_str(), X_OK) == 0);
+        bool there =
+            fs::is_regular_file(path) && (!executable || ::access(path.c_str(), X_OK) == 0);
         if (!there) missing.push_back(relative.string());
     };
     for (const std::string& program : installedPrograms()) {

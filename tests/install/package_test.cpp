@@ -15,9 +15,9 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path makePackage(const fs::path& dir) {
-    CommandResult made = runCommand({"cpack", "-G", "DEB", "--config",
-                                     (buildDir() / "CPackConfig.cmake").string(), "-B",
-                                     dir.string()});
+    CommandResult made =
+        runCommand({"cpack", "-G", "DEB", "--config", (buildDir() / "CPackConfig.cmake").string(),
+                    "-B", dir.string()});
     EXPECT_EQ(made.status, 0) << made.out;
     for (const auto& entry : fs::directory_iterator(dir)) {
         if (entry.path().extension() == ".deb") return entry.path();
