@@ -1,3 +1,6 @@
+#include <string>
+#include <vector>
+
 #include "export/programs.h"
 #include "platform/program_info.h"
 
@@ -17,7 +20,8 @@ constexpr std::string_view kHelp =
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (auto answered = quendle::platform::answerInfoRequest(argc, argv, "lorvent", kHelp)) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (auto answered = quendle::platform::answerInfoRequest(args, "lorvent", kHelp)) {
         return *answered;
     }
     return quendle::exporter::runFrame(quendle::exporter::kLorvent, argc, argv);

@@ -1,3 +1,6 @@
+#include <string>
+#include <vector>
+
 #include "export/programs.h"
 #include "platform/program_info.h"
 
@@ -18,7 +21,8 @@ constexpr std::string_view kHelp =
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (auto answered = quendle::platform::answerInfoRequest(argc, argv, "obbelin", kHelp)) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (auto answered = quendle::platform::answerInfoRequest(args, "obbelin", kHelp)) {
         return *answered;
     }
     return quendle::exporter::runFrame(quendle::exporter::kObbelin, argc, argv);

@@ -23,9 +23,9 @@ constexpr std::string_view kHelp =
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (auto answered = quendle::platform::answerInfoRequest(argc, argv, "divarn", kHelp)) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (auto answered = quendle::platform::answerInfoRequest(args, "divarn", kHelp)) {
         return *answered;
     }
-    std::vector<std::string> args(argv + 1, argv + argc);
     return quendle::maint::runDivarn(args, std::cin, std::cout, std::cerr);
 }

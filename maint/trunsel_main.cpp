@@ -21,9 +21,9 @@ constexpr std::string_view kHelp =
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (auto answered = quendle::platform::answerInfoRequest(argc, argv, "trunsel", kHelp)) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (auto answered = quendle::platform::answerInfoRequest(args, "trunsel", kHelp)) {
         return *answered;
     }
-    std::vector<std::string> args(argv + 1, argv + argc);
     return quendle::maint::runTrunsel(args, std::cout, std::cerr);
 }

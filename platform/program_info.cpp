@@ -1,7 +1,6 @@
 #include "platform/program_info.h"
 
 #include <cstdio>
-#include <vector>
 
 namespace quendle::platform {
 
@@ -38,12 +37,6 @@ std::optional<int> answerInfoRequest(std::span<const std::string> args, std::str
         return std::nullopt;
     }
     return printed(text) ? 0 : 1;
-}
-
-std::optional<int> answerInfoRequest(int argc, char** argv, std::string_view program,
-                                     std::string_view help) {
-    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    return answerInfoRequest(args, program, help);
 }
 
 }  // namespace quendle::platform

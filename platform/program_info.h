@@ -21,7 +21,5 @@ std::string versionLine(std::string_view program);
 // Otherwise none: the program goes on with its own command line.
 std::optional<int> answerInfoRequest(std::span<const std::string> args, std::string_view program,
                                      std::string_view help);
-std::optional<int> answerInfoRequest(int argc, char** argv, std::string_view program,
-                                     std::string_view help);
 
 }  // namespace quendle::platform
