@@ -102,7 +102,7 @@ TEST(QuendleInTerminal, WorksInTheDirectoryNamed) {
     TempDir start;
     TempDir cards;
     writeFile(cards / "QUIL.DAT", cardFileBytes({"ADAMS", "BAKER"}));
-    TmuxSession tmux(start.path(), 80, 25, {}, {cards.path().string()});
+    TmuxSession tmux(start.path(), 80, 25, {}, {"quendle", cards.path().string()});
     ASSERT_TRUE(tmux.waitFor("CARDS:  2")) << tmux.screen();
     EXPECT_NE(tmux.row(15).find("ADAMS"), std::string::npos) << tmux.screen();
     EXPECT_TRUE(std::filesystem::exists(cards / "QUILFILE"));
