@@ -34,6 +34,7 @@ std::vector<std::string> missingFiles(const fs::path& prefix) {
     expect("share/man/man5/quendle.5", false);
     expect("share/doc/quendle/README.md", false);
     expect("share/doc/quendle/CHANGELOG.md", false);
+    expect("share/doc/quendle/doc/card-screen.svg", false);
     return missing;
 }
 

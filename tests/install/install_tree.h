@@ -13,7 +13,8 @@ std::filesystem::path buildDir();
 
 // The files of an install under `prefix` that are missing: each program in
 // bin and its page in share/man/man1, the file formats page in man5, README
-// and changelog in share/doc/quendle. Empty when all are there.
+// with its picture and the changelog in share/doc/quendle. Empty when all are
+// there.
 std::vector<std::string> missingFiles(const std::filesystem::path& prefix);
 
 // Every manual page under prefix/share/man.
