@@ -12,7 +12,8 @@ sizes=("$@")
 cmake -S "$top" -B "$top/build/bench" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENDLE_BENCH=ON >/dev/null
 cmake --build "$top/build/bench" -j 6 --target card_edit_run >/dev/null
 run="$top/build/bench/bin/card_edit_run"
-work="$(mktemp -d "${TMPDIR:-/var/tmp}/quendle-edits-XXXXXX")"
+# The files go under $TMPDIR: point it at the disk to measure.
+work="$(mktemp -d -t quendle-edits-XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
