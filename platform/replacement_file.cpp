@@ -109,14 +109,15 @@ void ReplacementFile::flush() {
     flushed_ = true;
 }
 
-void ReplacementFile::commit(const fs::path& target) {
+void ReplacementFile::commit(const fs::path& target, Durability durability) {
     try {
-        replace(target);
+        replace(target, durability);
     } catch (...) {
         discard();
         throw;
     }
     committed_ = true;
+    if (durability == Durability::Unsynced) return;
     // The rename itself reaches the disk with the directory. The new file is
     // in place by now, so a failure here is no failure of the replacement.
     int dir = ::open(directoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -144,9 +145,9 @@ void ReplacementFile::takePermissionsOf(const fs::path& target) {
     permissionsTaken_ = true;
 }
 
-void ReplacementFile::replace(const fs::path& target) {
+void ReplacementFile::replace(const fs::path& target, Durability durability) {
     if (!permissionsTaken_) takePermissionsOf(target);
-    if (!flushed_) flush();
+    if (durability == Durability::Synced && !flushed_) flush();
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) throwErrno(path_.string());

@@ -43,13 +43,19 @@ public:
     // Writes the file through to disk, so a failure to complete it can be
     // told apart from a failure of the rename. Throws Error on failure.
     void flush();
-    // Takes the target's permissions and flushes, unless done since the last
-    // write, closes the file and renames it over the target. Throws Error on
-    // failure, and the replacement is then removed.
-    void commit(const std::filesystem::path& target);
+    // Whether commit() waits for the bytes and the rename to reach the disk.
+    // A file made afresh at every start (a listing) need not: the wait can
+    // take long on a machine busy writing, and losing it in a crash loses
+    // nothing.
+    enum class Durability { Synced, Unsynced };
+
+    // Takes the target's permissions and (when Synced) flushes, unless done
+    // since the last write, closes the file and renames it over the target.
+    // Throws Error on failure, and the replacement is then removed.
+    void commit(const std::filesystem::path& target, Durability durability = Durability::Synced);
 
 private:
-    void replace(const std::filesystem::path& target);
+    void replace(const std::filesystem::path& target, Durability durability);
     void discard();
     void copyThroughBuffer(int fd, std::uint64_t offset, std::uint64_t length);
 
