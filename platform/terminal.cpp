@@ -275,6 +275,13 @@ public:
             ::tcsetattr(STDIN_FILENO, TCSANOW, &modes);
             def_prog_mode();
         }
+        // Until it has once come back from endwin, ncurses flushes its
+        // output after every cursor move: a page went out in some sixty small
+        // writes. Suspended and back before anything is drawn, each frame goes
+        // out in a few buffer-sized writes. Colours start after that, so that
+        // coming back does not reset the terminal's palette.
+        endwin();
+        doupdate();
         useColour_ = colours_ >= 8 && has_colors() && start_color() == OK;
         if (!useColour_) colours_ = 0;
     }
