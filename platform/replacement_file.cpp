@@ -68,32 +68,43 @@ void ReplacementFile::write(std::string_view bytes) {
             throwErrno(path_.string());
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
+        size_ += static_cast<std::uint64_t>(n);
     }
 }
 
 void ReplacementFile::copyFrom(int fd, std::uint64_t offset, std::uint64_t length) {
     flushed_ = false;
+    // The kernel copies a run that lies across page boundaries otherwise in
+    // the copy than in the file a piece at a time, slower than a buffer does
+    // (a third slower at 150 MB, and slower to flush). A short run still
+    // goes in one call.
+    static const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    if (offset % page != size_ % page && length > kBufferSize) {
+        copyThroughBuffer(fd, offset, length);
+        return;
+    }
     auto from = static_cast<off_t>(offset);
     while (length > 0) {
         ssize_t n = ::copy_file_range(fd, &from, fd_, nullptr, length, 0);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
-                      errno == EOPNOTSUPP)) {
+        if (n < 0 &&
+            (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
             copyThroughBuffer(fd, static_cast<std::uint64_t>(from), length);
             return;
         }
         if (n < 0) throwErrno(path_.string());
         if (n == 0) throw errorFromErrno(EIO, path_.string());
         length -= static_cast<std::uint64_t>(n);
+        size_ += static_cast<std::uint64_t>(n);
     }
 }
 
 void ReplacementFile::copyThroughBuffer(int fd, std::uint64_t offset, std::uint64_t length) {
-    constexpr std::uint64_t kBlock = 1 << 20;
-    std::vector<char> buffer(static_cast<std::size_t>(std::min(length, kBlock)));
+    std::vector<char> buffer(static_cast<std::size_t>(std::min(length, kBufferSize)));
     while (length > 0) {
-        ssize_t got = ::pread(fd, buffer.data(), static_cast<std::size_t>(std::min(length, kBlock)),
-                              static_cast<off_t>(offset));
+        ssize_t got =
+            ::pread(fd, buffer.data(), static_cast<std::size_t>(std::min(length, kBufferSize)),
+                    static_cast<off_t>(offset));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) throwErrno(path_.string());
         if (got == 0) throw errorFromErrno(EIO, path_.string());
