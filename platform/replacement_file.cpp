@@ -74,10 +74,10 @@ void ReplacementFile::write(std::string_view bytes) {
 
 void ReplacementFile::copyFrom(int fd, std::uint64_t offset, std::uint64_t length) {
     flushed_ = false;
-    // The kernel copies a run that lies across page boundaries otherwise in
-    // the copy than in the file a piece at a time, slower than a buffer does
-    // (a third slower at 150 MB, and slower to flush). A short run still
-    // goes in one call.
+    // A run whose bytes lie at other places within a page in the copy than
+    // in the source is copied by the kernel a piece of a page at a time:
+    // slower than through a buffer (by a third at 150 MB, and slower to
+    // flush). A short run still goes in one call.
     static const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
     if (offset % page != size_ % page && length > kBufferSize) {
         copyThroughBuffer(fd, offset, length);
@@ -87,8 +87,8 @@ void ReplacementFile::copyFrom(int fd, std::uint64_t offset, std::uint64_t lengt
     while (length > 0) {
         ssize_t n = ::copy_file_range(fd, &from, fd_, nullptr, length, 0);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 &&
-            (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+        if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
+                      errno == EOPNOTSUPP)) {
             copyThroughBuffer(fd, static_cast<std::uint64_t>(from), length);
             return;
         }
