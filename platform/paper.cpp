@@ -10,12 +10,13 @@ namespace quendle::platform {
 
 namespace {
 
-// Letter and A4 sheets take 80 columns between quarter-inch margins; labels
-// and cards are a little wider than their 30-column fields.
+// Column 1 starts whole columns in, so text keeps to a grid of tenths of an
+// inch; 80 columns fit across letter and A4 sheets, 30-column fields on
+// labels and cards.
 constexpr std::array kPapers{
-    Paper{"letter", 8.5, 11.0, 66, 0.25},
-    Paper{"a4", 210 / 25.4, 297 / 25.4, 70, 0.25},
-    Paper{"label", 3.5, 1.0, 6, 0.15},
+    Paper{"letter", 8.5, 11.0, 66, 0.2},
+    Paper{"a4", 210 / 25.4, 297 / 25.4, 70, 0.1},
+    Paper{"label", 3.5, 1.0, 6, 0.2},
     Paper{"card", 4.0, 13 / 6.0, 13, 0.2},
 };
 

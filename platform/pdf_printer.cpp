@@ -16,8 +16,9 @@ constexpr std::string_view kPrefix = "pdf:";
 constexpr std::size_t kKeepLimit = 1 << 16;
 
 int transferCode(int err) {
-    return err == ENOSPC ? code::kOutOfPaper : err == EIO ? code::kDeviceFault
-                                                          : code::kDeviceIoError;
+    return err == ENOSPC ? code::kOutOfPaper
+           : err == EIO  ? code::kDeviceFault
+                         : code::kDeviceIoError;
 }
 
 // Runs a file operation, its failure reported as the printer's.

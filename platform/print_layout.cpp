@@ -51,7 +51,6 @@ void PrintLayout::control(std::uint8_t byte) {
             break;
         case kCondensedOn:
         case kCondensedOff:
-            flushRun();
             condensed_ = byte == kCondensedOn;
             break;
         case kEscape:
@@ -68,7 +67,6 @@ void PrintLayout::escape(std::uint8_t byte) {
         return;
     }
     escape_ = Escape::None;
-    flushRun();
     switch (byte) {
         case 'E':
         case 'F':
@@ -92,6 +90,7 @@ void PrintLayout::print(std::uint8_t byte) {
         position_ = 0;
     }
     bool bold = emphasized_ || doubleStrike_;
+    if (!run_.text.empty() && (run_.bold != bold || run_.condensed != condensed_)) flushRun();
     if (run_.text.empty()) {
         run_.line = line_;
         run_.position = position_;
@@ -116,6 +115,7 @@ void PrintLayout::formFeed() {
     flushRun();
     sink_.endPage();
     line_ = 0;
+    position_ = 0;
     pageTouched_ = false;
 }
 
