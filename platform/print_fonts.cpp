@@ -112,6 +112,18 @@ private:
 
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig keeps a little of its configuration until FcFini(), which a
+// program that may still hold fonts cannot call; the leak checker is told,
+// and keeps quiet about it.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+extern "C" const char* __lsan_default_options() {
+    return "print_suppressions=0";
+}
+#endif
+
 const PrintFaces& printFaces() {
     static const Faces faces;
     return faces.faces();
