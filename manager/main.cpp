@@ -8,10 +8,13 @@
 #include "platform/clock.h"
 #include "platform/terminal.h"
 #include "platform/text_screen.h"
+#include "platform/user_notes.h"
 
 int main() {
     using namespace quendle;
     try {
+        // Made first, so its lines come once the terminal is restored.
+        platform::UserNotesHold notes;
         platform::TextScreen screen;
         platform::Terminal terminal(screen);
         platform::SystemClock clock;

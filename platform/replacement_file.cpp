@@ -61,14 +61,15 @@ void ReplacementFile::flush() {
     if (::fsync(fd_) != 0) throwErrno(path_.string());
 }
 
-void ReplacementFile::commit(const fs::path& target) {
+void ReplacementFile::commit(const fs::path& target, Durability durability) {
     try {
-        replace(target);
+        replace(target, durability);
     } catch (...) {
         discard();
         throw;
     }
     committed_ = true;
+    if (durability == Durability::Unsynced) return;
     // The rename itself reaches the disk with the directory.
     int dir = ::open(directoryOf(target).c_str(), O_RDONLY | O_DIRECTORY);
     if (dir >= 0) {
@@ -77,7 +78,7 @@ void ReplacementFile::commit(const fs::path& target) {
     }
 }
 
-void ReplacementFile::replace(const fs::path& target) {
+void ReplacementFile::replace(const fs::path& target, Durability durability) {
     struct stat old {};
     if (::stat(target.c_str(), &old) == 0) {
         // Keep the owner where we may (root packing a user's file); an
@@ -90,7 +91,7 @@ void ReplacementFile::replace(const fs::path& target) {
         // A new file gets the permissions any new file of the user's gets.
         throwErrno(path_.string());
     }
-    flush();
+    if (durability == Durability::Synced) flush();
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) throwErrno(path_.string());

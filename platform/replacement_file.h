@@ -22,14 +22,20 @@ public:
     // Writes the file through to disk, so a failure to complete it can be
     // told apart from a failure of the rename. Throws Error on failure.
     void flush();
+    // Whether commit() waits for the bytes and the rename to reach the disk.
+    // A file made afresh at every start (a listing) need not: the wait can
+    // take long on a machine busy writing, and losing it in a crash loses
+    // nothing.
+    enum class Durability { Synced, Unsynced };
+
     // Flushes and closes the file, gives it the target's owner and permissions
     // when the target exists (else those of any new file of the user's), and
     // renames it over the target. Throws Error on failure, and the replacement
     // is then removed.
-    void commit(const std::filesystem::path& target);
+    void commit(const std::filesystem::path& target, Durability durability = Durability::Synced);
 
 private:
-    void replace(const std::filesystem::path& target);
+    void replace(const std::filesystem::path& target, Durability durability);
     void discard();
 
     std::filesystem::path path_;

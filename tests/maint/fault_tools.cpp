@@ -52,11 +52,6 @@ bool runQuietly(const std::vector<std::string>& command) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-bool straceUsable() {
-    static const bool usable = runQuietly({"strace", "-o", "/dev/null", "true"});
-    return usable;
-}
-
 std::string testNameOf(const Injection& injection) {
     std::string name = injection.syscall + "_" + injection.tamper;
     for (char& c : name) {

@@ -14,9 +14,6 @@
 
 namespace quendle::test {
 
-// strace is installed and may trace here.
-bool straceUsable();
-
 // One kind of system call failed or interrupted by strace.
 struct Injection {
     std::string syscall;

@@ -114,4 +114,8 @@ ProgramResult runTool(const ProgramRun& run) {
     return result;
 }
 
+bool straceUsable() {
+    return std::system("strace -o /dev/null true 2>/dev/null") == 0;
+}
+
 }  // namespace quendle::test

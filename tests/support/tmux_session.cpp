@@ -73,13 +73,15 @@ std::string quoted(const std::string& text) {
 // Each session has a server of its own: one killed a moment ago may still be
 // going away under the same name when a test starts again in the same folder.
 TmuxSession::TmuxSession(const std::filesystem::path& dir, int width, int height,
-                         const std::vector<std::string>& environment)
+                         const std::vector<std::string>& environment,
+                         const std::vector<std::string>& wrapper)
     : socket_("quendle-" + std::to_string(::getpid()) + "-" + std::to_string(++sessionCount) + "-" +
               dir.filename().string()) {
     std::string command = "TERM=xterm-256color; export TERM; ";
     for (const auto& setting : environment) command += "export " + quoted(setting) + "; ";
-    command += "cd " + quoted(dir.string()) + " && echo SHELL-BEFORE && " +
-               quoted(programPath("quendle").string()) + "; echo \"EXIT $?\"; exec cat";
+    command += "cd " + quoted(dir.string()) + " && echo SHELL-BEFORE && ";
+    for (const auto& word : wrapper) command += quoted(word) + " ";
+    command += quoted(programPath("quendle").string()) + "; echo \"EXIT $?\"; exec cat";
     tmux({"new-session", "-d", "-x", std::to_string(width), "-y", std::to_string(height),
           command});
 }
