@@ -1,120 +1,167 @@
-#include "platform/pdf_printer.h"
-
+// A printer that makes PDF: "pdf:FILE" or "pdf:|COMMAND". The printer's bytes
+// are laid out on QUENDLE_PAPER as a dot-matrix printer would print them, and
+// each job makes one whole PDF: FILE is replaced by it when the job ends, or
+// COMMAND is then run with it as standard input. A job that fails, or is let
+// go unfinished, leaves FILE as it was and runs no command.
 #include <cerrno>
-#include <cstring>
-#include <iostream>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
 
-#include "platform/error.h"
 #include "platform/paper.h"
+#include "platform/pdf_document.h"
+#include "platform/print_layout.h"
+#include "platform/printer_target.h"
+#include "platform/replacement_file.h"
+#include "platform/user_notes.h"
 
 namespace quendle::platform {
 
 namespace {
 
-constexpr std::string_view kPrefix = "pdf:";
+namespace fs = std::filesystem;
+
+constexpr std::string_view kPdfMark = "pdf:";
+constexpr std::string_view kCommandMark = "|";
 // cairo hands the PDF out a few bytes at a time.
-constexpr std::size_t kKeepLimit = 1 << 16;
+constexpr std::size_t kBlockSize = 1 << 16;
 
-int transferCode(int err) {
-    return err == ENOSPC ? code::kOutOfPaper
-           : err == EIO  ? code::kDeviceFault
-                         : code::kDeviceIoError;
-}
+// Where the PDF is kept until the job ends: beside FILE, to be renamed over
+// it, or in a temporary file for the command.
+class PdfStore {
+public:
+    virtual ~PdfStore() = default;
+    virtual void write(std::string_view pdf) = 0;
+    virtual void deliver() = 0;
+};
 
-// Runs a file operation, its failure reported as the printer's.
-template <typename Operation>
-auto asPrinter(const std::string& target, int (*codeOf)(int), Operation operation) {
-    try {
-        return operation();
-    } catch (const Error& e) {
-        if (e.sysErrno() == 0) throw;
-        throw Error(codeOf(e.sysErrno()), "LPT1 " + target + ": " + std::strerror(e.sysErrno()),
-                    e.sysErrno());
+class FileStore : public PdfStore {
+public:
+    FileStore(std::string target, std::string_view file)
+        // Made absolute now, so the job lands where it was asked for even if
+        // the current directory changes before it ends.
+        : target_(std::move(target)), file_(fs::absolute(fs::path(file))) {
+        failingAs([](int) { return code::kDeviceTimeout; },
+                  [&] { replacement_.emplace(directoryOf(file_)); });
     }
+
+    void write(std::string_view pdf) override {
+        failingAs(transferErrorCode, [&] { replacement_->write(pdf); });
+    }
+
+    void deliver() override {
+        failingAs(transferErrorCode, [&] { replacement_->commit(file_); });
+    }
+
+private:
+    // Runs a file operation, its failure reported as the printer's.
+    template <typename CodeOf, typename Operation>
+    void failingAs(CodeOf codeOf, Operation operation) {
+        try {
+            operation();
+        } catch (const Error& e) {
+            if (e.sysErrno() == 0) throw;
+            throw printerError(codeOf(e.sysErrno()), target_, e.sysErrno());
+        }
+    }
+
+    std::string target_;
+    fs::path file_;
+    std::optional<ReplacementFile> replacement_;
+};
+
+class CommandStore : public PdfStore {
+public:
+    CommandStore(std::string target, std::string_view command, const PrinterSettings& settings)
+        : target_(std::move(target)),
+          command_{std::string(kCommandMark) + std::string(command), settings.output,
+                   settings.stallLimit},
+          spool_(std::tmpfile(), &std::fclose) {
+        if (!spool_) throw printerError(code::kDeviceTimeout, target_, errno);
+    }
+
+    void write(std::string_view pdf) override {
+        if (std::fwrite(pdf.data(), 1, pdf.size(), spool_.get()) != pdf.size()) fail();
+    }
+
+    // The command reads the whole PDF, then its exit status tells how it went.
+    void deliver() override {
+        std::FILE* spool = spool_.get();
+        if (std::fflush(spool) != 0 || std::fseek(spool, 0, SEEK_SET) != 0) fail();
+        std::unique_ptr<PrinterTarget> command = openCommandPrinter(command_);
+        char block[kBlockSize];
+        std::size_t n;
+        while ((n = std::fread(block, 1, sizeof block, spool)) > 0) command->write({block, n});
+        if (std::ferror(spool)) fail();
+        command->finish();
+    }
+
+private:
+    [[noreturn]] void fail() { throw printerError(transferErrorCode(errno), target_, errno); }
+
+    std::string target_;
+    PrinterSettings command_;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> spool_;
+};
+
+std::unique_ptr<PdfStore> openStore(const PrinterSettings& settings, std::string_view destination) {
+    if (destination.starts_with(kCommandMark)) {
+        return std::make_unique<CommandStore>(settings.target,
+                                              destination.substr(kCommandMark.size()), settings);
+    }
+    return std::make_unique<FileStore>(settings.target, destination);
 }
 
-int openCode(int) {
-    return code::kDeviceTimeout;
-}
+class PdfPrinter : public PrinterTarget {
+public:
+    PdfPrinter(const PrinterSettings& settings, std::string_view destination)
+        : target_(settings.target),
+          paper_(paperFromEnvironment()),
+          store_(openStore(settings, destination)),
+          document_(paper_, [this](std::string_view pdf) { keep(pdf); }),
+          layout_(paper_.linesPerPage, document_) {
+        kept_.reserve(kBlockSize);
+    }
+
+    void write(std::string_view bytes) override { layout_.feed(bytes); }
+
+    void finish() override {
+        layout_.finish();
+        document_.finish();
+        store_->write(kept_);
+        store_->deliver();
+        if (layout_.skippedCodes() > 0) {
+            tellUser("printer " + target_ + ": " + std::to_string(layout_.skippedCodes()) +
+                     " unknown control codes skipped");
+        }
+    }
+
+private:
+    void keep(std::string_view pdf) {
+        kept_.append(pdf);
+        if (kept_.size() < kBlockSize) return;
+        store_->write(kept_);
+        kept_.clear();
+    }
+
+    std::string target_;
+    const Paper& paper_;
+    std::unique_ptr<PdfStore> store_;
+    std::string kept_;
+    PdfDocument document_;
+    PrintLayout layout_;
+};
 
 }  // namespace
 
 std::optional<std::string_view> pdfDestination(std::string_view target) {
-    if (target.substr(0, kPrefix.size()) != kPrefix) return std::nullopt;
-    return target.substr(kPrefix.size());
+    if (!target.starts_with(kPdfMark)) return std::nullopt;
+    return target.substr(kPdfMark.size());
 }
 
-PdfPrinter::PdfPrinter(std::string_view destination, CommandOutput output)
-    : target_(std::string(kPrefix) + std::string(destination)), output_(output) {
-    const Paper& paper = paperFromEnvironment();
-    if (!destination.empty() && destination.front() == '|') {
-        command_ = destination.substr(1);
-        spool_.reset(std::tmpfile());
-        if (!spool_) throw failure(code::kDeviceTimeout);
-    } else {
-        // Made absolute now, so the job lands where it was asked for even if
-        // the current directory changes before it ends.
-        file_ = std::filesystem::absolute(std::filesystem::path(destination));
-        asPrinter(target_, openCode, [&] { replacement_.emplace(directoryOf(file_)); });
-    }
-    document_.emplace(paper, [this](std::string_view pdf) { keep(pdf); });
-    layout_.emplace(paper.linesPerPage, *document_);
-}
-
-PdfPrinter::~PdfPrinter() = default;
-
-Error PdfPrinter::failure(int errorCode) const {
-    int err = errno;
-    return Error(errorCode, "LPT1 " + target_ + ": " + std::strerror(err), err);
-}
-
-void PdfPrinter::write(std::string_view bytes) {
-    layout_->feed(bytes);
-}
-
-void PdfPrinter::keep(std::string_view pdf) {
-    kept_.append(pdf);
-    if (kept_.size() >= kKeepLimit) flushKept();
-}
-
-void PdfPrinter::flushKept() {
-    if (replacement_) {
-        asPrinter(target_, transferCode, [&] { replacement_->write(kept_); });
-    } else if (std::fwrite(kept_.data(), 1, kept_.size(), spool_.get()) != kept_.size()) {
-        throw failure(transferCode(errno));
-    }
-    kept_.clear();
-}
-
-void PdfPrinter::close() {
-    layout_->finish();
-    document_->finish();
-    flushKept();
-    if (replacement_) {
-        asPrinter(target_, transferCode, [&] { replacement_->commit(file_); });
-    } else {
-        deliverToCommand();
-    }
-    if (output_ == CommandOutput::Shared && layout_->skippedCodes() > 0) {
-        std::cerr << "LPT1 " << target_ << ": " << layout_->skippedCodes()
-                  << " unknown printer control codes skipped\n";
-    }
-}
-
-// The command reads the whole PDF, then its exit status tells how it went.
-void PdfPrinter::deliverToCommand() {
-    std::FILE* spool = spool_.get();
-    if (std::fflush(spool) != 0 || std::fseek(spool, 0, SEEK_SET) != 0) {
-        throw failure(transferCode(errno));
-    }
-    Printer command("|" + command_, output_);
-    char block[kKeepLimit];
-    std::size_t n;
-    while ((n = std::fread(block, 1, sizeof block, spool)) > 0) command.write({block, n});
-    if (std::ferror(spool)) {
-        throw failure(code::kDeviceIoError);
-    }
-    command.close();
+std::unique_ptr<PrinterTarget> openPdfPrinter(const PrinterSettings& settings,
+                                              std::string_view destination) {
+    return std::make_unique<PdfPrinter>(settings, destination);
 }
 
 }  // namespace quendle::platform

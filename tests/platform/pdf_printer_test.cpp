@@ -1,8 +1,6 @@
 // The PDF printer as poppler's tools see what it makes: pages of the paper's
 // size, text at its place in its print, the font embedded, and one whole
 // PDF a job or none.
-#include "platform/pdf_printer.h"
-
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/printer.h"
 #include "tests/support/pdf_reading.h"
 #include "tests/support/temp_dir.h"
 
@@ -36,7 +35,7 @@ public:
 };
 
 void printJob(const std::string& destination, std::string_view bytes) {
-    PdfPrinter printer(destination, CommandOutput::Shared);
+    Printer printer("pdf:" + destination, CommandOutput::Discarded);
     printer.write(bytes);
     printer.close();
 }
@@ -108,9 +107,8 @@ TEST(PdfPrinterTest, PrintModesShowAsBoldAndCondensedAndCp437AsItsGlyphs) {
              "CONDENSED \x12"
              "AFTER\r\n"
              "\xc9\xcd\xbb \x82\x81\xa4\x07\x1b@\r\n");
-    EXPECT_EQ(
-        testing::internal::GetCapturedStderr(),
-        "LPT1 pdf:" + (dir / "out.pdf").string() + ": 2 unknown printer control codes skipped\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "printer pdf:" + (dir / "out.pdf").string() + ": 2 unknown control codes skipped\n");
 
     EXPECT_EQ(pdfLines(dir / "out.pdf", 1),
               (std::vector<std::string>{"  HEAVY STRUCK PLAIN", "  PICA TEXT CONDENSED AFTER",
@@ -156,7 +154,7 @@ TEST(PdfPrinterTest, AJobNotClosedLeavesThePreviousFileAndNothingElse) {
     test::TempDir dir;
     test::writeFile(dir / "out.pdf", "EARLIER JOB");
     {
-        PdfPrinter printer((dir / "out.pdf").string(), CommandOutput::Shared);
+        Printer printer("pdf:" + (dir / "out.pdf").string());
         printer.write(std::string(100000, 'x'));
     }
     EXPECT_EQ(test::readFile(dir / "out.pdf"), "EARLIER JOB");
@@ -171,7 +169,7 @@ TEST(PdfPrinterTest, ACommandGetsTheWholePdfOnlyWhenTheJobEnds) {
     test::TempDir dir;
     std::string command = "|cat > " + (dir / "piped.pdf").string();
     {
-        PdfPrinter printer(command, CommandOutput::Shared);
+        Printer printer("pdf:" + command);
         printer.write("UNFINISHED\r\n");
     }
     EXPECT_FALSE(fs::exists(dir / "piped.pdf"));
