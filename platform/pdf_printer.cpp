@@ -88,16 +88,28 @@ public:
     void deliver() override {
         std::FILE* spool = spool_.get();
         if (std::fflush(spool) != 0 || std::fseek(spool, 0, SEEK_SET) != 0) fail();
-        std::unique_ptr<PrinterTarget> command = openCommandPrinter(command_);
-        char block[kBlockSize];
-        std::size_t n;
-        while ((n = std::fread(block, 1, sizeof block, spool)) > 0) command->write({block, n});
-        if (std::ferror(spool)) fail();
-        command->finish();
+        try {
+            std::unique_ptr<PrinterTarget> command = openCommandPrinter(command_);
+            char block[kBlockSize];
+            std::size_t n;
+            while ((n = std::fread(block, 1, sizeof block, spool)) > 0) command->write({block, n});
+            if (std::ferror(spool)) fail();
+            command->finish();
+        } catch (const Error& e) {
+            throw underOwnName(e);
+        }
     }
 
 private:
     [[noreturn]] void fail() { throw printerError(transferErrorCode(errno), target_, errno); }
+
+    // The command's failure told under the PDF printer's name.
+    Error underOwnName(const Error& e) const {
+        std::string_view what = e.what();
+        std::string commandPrefix = "printer " + command_.target + ": ";
+        if (!what.starts_with(commandPrefix)) return e;
+        return printerError(e.code(), target_, what.substr(commandPrefix.size()), e.sysErrno());
+    }
 
     std::string target_;
     PrinterSettings command_;

@@ -1,5 +1,6 @@
 #include "tests/support/pdf_reading.h"
 
+#include <cmath>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -40,8 +41,9 @@ std::string infoField(const std::filesystem::path& pdf, const std::string& field
 std::string unescaped(std::string text) {
     static const std::regex tags("</?[bi]>");
     text = std::regex_replace(text, tags, "");
-    const std::pair<const char*, const char*> entities[] = {
-        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&amp;", "&"}};
+    const std::pair<const char*, const char*> entities[] = {{"&lt;", "<"},    {"&gt;", ">"},
+                                                            {"&quot;", "\""}, {"&#39;", "'"},
+                                                            {"&apos;", "'"},  {"&amp;", "&"}};
     for (const auto& [entity, plain] : entities) {
         for (std::size_t at; (at = text.find(entity)) != std::string::npos;) {
             text.replace(at, std::string(entity).size(), plain);
@@ -51,6 +53,11 @@ std::string unescaped(std::string text) {
 }
 
 }  // namespace
+
+int PdfWord::line() const {
+    // A word's box reaches a little above its line, as the font's ascent does.
+    return static_cast<int>(std::lround(top / 12));
+}
 
 int pdfPageCount(const std::filesystem::path& pdf) {
     return std::stoi(infoField(pdf, "Pages"));

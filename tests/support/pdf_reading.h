@@ -13,7 +13,8 @@ int pdfPageCount(const std::filesystem::path& pdf);
 std::string pdfPageSize(const std::filesystem::path& pdf);
 
 // pdftotext -layout of page `page` (from 1), characters 7.2 points (a tenth
-// of an inch) wide, lines ended by "\n" and trailing blanks dropped.
+// of an inch) wide, trailing blanks dropped. Blank lines above the first
+// line of text and below the last are not there: see PdfWord::line().
 std::vector<std::string> pdfLines(const std::filesystem::path& pdf, int page);
 
 // Runs of text in one weight as pdftohtml joins them, in reading order.
@@ -31,6 +32,9 @@ struct PdfWord {
     double top;
     double right;
     std::string text;
+
+    // The line it stands on, from 0 at the top, at six lines to the inch.
+    int line() const;
 };
 std::vector<PdfWord> pdfWords(const std::filesystem::path& pdf, int page);
 
