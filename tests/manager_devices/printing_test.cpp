@@ -10,6 +10,7 @@
 
 #include "tests/manager/manager_harness.h"
 #include "tests/manager_devices/file_size_limit.h"
+#include "tests/support/pdf_reading.h"
 
 namespace quendle::test {
 namespace {
@@ -18,6 +19,7 @@ using cardfile::CardRecord;
 using cardfile::Field;
 using platform::Key;
 namespace keys = platform::keys;
+using test::PdfRun;
 
 const std::string kSetUp{27, 'U', 1, 27, 'E', 27, 'G'};
 const std::string kDoubleStrike{27, 'G'};
@@ -131,6 +133,39 @@ TEST_F(PrintingTest, PrintAllOnAFileWithoutCardsSendsOnlyTheSetUp) {
     EXPECT_EQ(printed(), kSetUp);
 }
 
+// On a PDF printer each Alt-P and each Alt-Q is one PDF of its own, in bold
+// print, as the set-up asks.
+TEST_F(PrintingTest, EachPrintJobOnAPdfPrinterIsOnePdf) {
+    const std::filesystem::path pdf = m.dir / "cards.pdf";
+    usePrinter("pdf:" + pdf.string());
+    ::setenv("QUENDLE_PAPER", "card", 1);
+    m.writeCards("QUIL.DAT", {"ADAMS", "BAKER", "CLARK"});
+    m.press({Key::alt('P'), Key::alt('P')});
+    m.start();
+    EXPECT_EQ(pdfPageCount(pdf), 1);
+    const std::vector<std::string> adams{"  ADAMS",    "  ADAMS ROAD", "  ADAMSTON",     "  ST",
+                                         "  555-0101", "  555-0202",   "  NOTE ON ADAMS"};
+    EXPECT_EQ(pdfLines(pdf, 1), adams);
+    for (const PdfRun& run : pdfRuns(pdf, 1)) EXPECT_TRUE(run.bold) << run.text;
+
+    // Three cards of 8 lines run on over 13-line pages.
+    m.press({Key::alt('Q')});
+    m.resume();
+    ::unsetenv("QUENDLE_PAPER");
+    EXPECT_EQ(pdfPageCount(pdf), 2);
+    std::vector<std::string> first = adams;
+    for (const char* line : {"", "  BAKER", "  BAKER ROAD", "  BAKERTON", "  ST", "  555-0101"}) {
+        first.push_back(line);
+    }
+    EXPECT_EQ(pdfLines(pdf, 1), first);
+    EXPECT_EQ(pdfLines(pdf, 2),
+              (std::vector<std::string>{"  555-0202", "  NOTE ON BAKER", "", "  CLARK",
+                                        "  CLARK ROAD", "  CLARKTON", "  ST", "  555-0101",
+                                        "  555-0202", "  NOTE ON CLARK"}));
+    EXPECT_EQ(pdfWords(pdf, 2).front().line(), 0);
+    EXPECT_EQ(m.text(25, 1, 9), std::string(9, ' '));
+}
+
 struct FailureCase {
     const char* what;
     Key key;
@@ -159,6 +194,9 @@ TEST_F(PrintingTest, APrinterFailureIsReportedAndTheSameCardStaysOnShow) {
         {"a command that reads nothing", Key::alt('P'), "|sleep 0.1",
          "ERROR NUMBER  25  - PRESS ANY KEY",
          "printer |sleep 0.1: command ended without reading 176 bytes of the job"},
+        {"a PDF command that fails", Key::alt('P'), "pdf:|cat > /dev/null; exit 3",
+         "ERROR NUMBER  25  - PRESS ANY KEY",
+         "printer pdf:|cat > /dev/null; exit 3: command exited with status 3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
