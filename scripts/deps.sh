@@ -11,6 +11,11 @@ command -v tmux >/dev/null || need+=(tmux)
 command -v strace >/dev/null || need+=(strace)
 command -v unshare >/dev/null || need+=(util-linux)
 command -v chattr >/dev/null || need+=(e2fsprogs)
+command -v pkg-config >/dev/null || need+=(pkg-config)
+[ -f /usr/include/cairo/cairo-pdf.h ] || need+=(libcairo2-dev)
+[ -f /usr/include/fontconfig/fontconfig.h ] || need+=(libfontconfig-dev)
+[ -f /usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf ] || need+=(fonts-dejavu-core)
+command -v pdftotext >/dev/null || need+=(poppler-utils)
 if [ ${#need[@]} -gt 0 ]; then
   SUDO=""
   [ "$(id -u)" -eq 0 ] || SUDO=sudo
