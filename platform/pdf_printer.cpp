@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <system_error>
 
 #include "platform/paper.h"
 #include "platform/pdf_document.h"
@@ -37,10 +38,15 @@ public:
 
 class FileStore : public PdfStore {
 public:
-    FileStore(std::string target, std::string_view file)
+    FileStore(std::string target, std::string_view file) : target_(std::move(target)) {
+        if (file.empty()) {
+            throw printerError(code::kDeviceTimeout, target_, "no file named", ENOENT);
+        }
         // Made absolute now, so the job lands where it was asked for even if
         // the current directory changes before it ends.
-        : target_(std::move(target)), file_(fs::absolute(fs::path(file))) {
+        std::error_code failure;
+        file_ = fs::absolute(fs::path(file), failure);
+        if (failure) throw printerError(code::kDeviceTimeout, target_, failure.value());
         failingAs([](int) { return code::kDeviceTimeout; },
                   [&] { replacement_.emplace(directoryOf(file_)); });
     }

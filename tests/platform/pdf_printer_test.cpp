@@ -191,6 +191,7 @@ TEST(PdfPrinterTest, FailuresAreThePrintersErrors) {
         {"command not found", "|no-such-command-here", "letter", code::kDeviceFault},
         {"no such directory", (dir / "missing" / "out.pdf").string(), "letter",
          code::kDeviceTimeout},
+        {"no file named", "", "letter", code::kDeviceTimeout},
         {"unknown paper", (dir / "out.pdf").string(), "legal", code::kDeviceUnavailable},
     };
     for (const Failure& f : failures) {
