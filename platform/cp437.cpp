@@ -45,6 +45,25 @@ char32_t cp437ToUnicode(std::uint8_t byte) {
     return kHigh[byte - kFirstHigh];
 }
 
+std::string cp437ToUtf8(std::string_view bytes) {
+    std::string utf8;
+    utf8.reserve(bytes.size());
+    for (char byte : bytes) {
+        char32_t c = cp437ToUnicode(static_cast<std::uint8_t>(byte));
+        if (c < 0x80) {
+            utf8 += static_cast<char>(c);
+        } else if (c < 0x800) {
+            utf8 += static_cast<char>(0xC0 | (c >> 6));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        } else {  // every glyph lies in the Basic Multilingual Plane
+            utf8 += static_cast<char>(0xE0 | (c >> 12));
+            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return utf8;
+}
+
 std::optional<std::uint8_t> unicodeToCp437(char32_t codePoint) {
     if (codePoint >= 32 && codePoint < kFirstHigh) return static_cast<std::uint8_t>(codePoint);
     if (codePoint == kNoBreakSpace) return 255;

@@ -28,19 +28,6 @@ cairo_scaled_font_t* scaledFont(cairo_font_face_t* face, double size, double adv
     return font;
 }
 
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 }  // namespace
 
 PageDrawing::PageDrawing(cairo_t* context, const Paper& paper)
@@ -74,12 +61,11 @@ cairo_scaled_font_t* PageDrawing::fontFor(const PrintRun& run) const {
 }
 
 void PageDrawing::draw(const PrintRun& run) {
-    utf8_.clear();
-    for (char c : run.text) appendUtf8(utf8_, cp437ToUnicode(static_cast<std::uint8_t>(c)));
+    std::string utf8 = cp437ToUtf8(run.text);
     cairo_set_scaled_font(context_, fontFor(run));
     cairo_move_to(context_, leftMargin_ + run.position * kPointsPerUnit,
                   run.line * kLinePitch + baseline_);
-    cairo_show_text(context_, utf8_.c_str());
+    cairo_show_text(context_, utf8.c_str());
 }
 
 }  // namespace quendle::platform

@@ -4,8 +4,6 @@
 
 #include <cairo.h>
 
-#include <string>
-
 #include "platform/paper.h"
 #include "platform/print_layout.h"
 
@@ -29,7 +27,6 @@ private:
     double baseline_;
     // Regular, bold; each at pica and condensed width.
     cairo_scaled_font_t* fonts_[2][2];
-    std::string utf8_;
 };
 
 }  // namespace quendle::platform
