@@ -166,6 +166,33 @@ TEST_F(PrintingTest, EachPrintJobOnAPdfPrinterIsOnePdf) {
     EXPECT_EQ(m.text(25, 1, 9), std::string(9, ' '));
 }
 
+TEST_F(PrintingTest, APdfJobThatFailsPartWayLeavesTheEarlierPdfAndNoTrace) {
+    // In a folder of its own, where the job's temporary file would show.
+    const std::filesystem::path out = m.dir / "out";
+    std::filesystem::create_directory(out);
+    writeFile(out / "cards.pdf", "EARLIER PDF");
+    usePrinter("pdf:" + (out / "cards.pdf").string());
+    std::vector<std::string> names;
+    for (int i = 0; i < 400; ++i) names.push_back("NAME " + std::to_string(1000 + i));
+    m.writeCards("QUIL.DAT", names);
+    m.press({Key::alt('Q')});
+    {
+        // The PDF of 400 cards is larger than this.
+        FileSizeLimit limit(16 * 1024);
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(m.start());  // the script ends at the error handler's key
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "printer pdf:" + (out / "cards.pdf").string() + ": File too large\n");
+    }
+    EXPECT_EQ(m.text(25, 20, 33), "ERROR NUMBER  57  - PRESS ANY KEY");
+    EXPECT_EQ(readFile(out / "cards.pdf"), "EARLIER PDF");
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(out)) {
+        left.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"cards.pdf"});
+}
+
 struct FailureCase {
     const char* what;
     Key key;
