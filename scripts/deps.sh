@@ -7,6 +7,8 @@ command -v g++ >/dev/null || need+=(g++)
 command -v make >/dev/null || need+=(make)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/ncursesw/curses.h ] || need+=(libncurses-dev)
+# Locale sources, from which a test makes a Latin-1 locale of its own.
+[ -f /usr/share/i18n/locales/en_US ] || need+=(locales)
 command -v tmux >/dev/null || need+=(tmux)
 command -v strace >/dev/null || need+=(strace)
 command -v unshare >/dev/null || need+=(util-linux)

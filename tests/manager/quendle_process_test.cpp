@@ -64,7 +64,7 @@ TEST(QuendleInTerminal, StartUpAndQuitWaitForNoDiskFlush) {
     TempDir dir;
     writeFile(dir / "QUIL.DAT", cardFileBytes({"ADAMS"}));
     const std::string trace = (dir / "syncs").string();
-    TmuxSession tmux(dir.path(), 80, 25, {"ASAN_OPTIONS=detect_leaks=0"},
+    TmuxSession tmux(dir.path(), 80, 25, {"ASAN_OPTIONS=detect_leaks=0"}, {"quendle"},
                      {"strace", "-f", "-qq", "-o", trace, "-e",
                       "trace=fsync,fdatasync,sync,syncfs,sync_file_range,msync"});
     ASSERT_TRUE(tmux.waitFor("CARDS:  1")) << tmux.screen();
