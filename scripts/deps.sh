@@ -13,6 +13,15 @@ command -v tmux >/dev/null || need+=(tmux)
 command -v strace >/dev/null || need+=(strace)
 command -v unshare >/dev/null || need+=(util-linux)
 command -v chattr >/dev/null || need+=(e2fsprogs)
+# Manual pages: built with scdoc, checked with groff and mandoc, read with man.
+command -v scdoc >/dev/null || need+=(scdoc)
+command -v groff >/dev/null || need+=(groff)
+command -v mandoc >/dev/null || need+=(mandoc)
+command -v man >/dev/null || need+=(man-db)
+# The Debian package: dpkg-shlibdeps finds its dependencies.
+command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
+# The PDF printer: cairo and fontconfig, a font with every CP437 glyph, and
+# poppler's tools, with which the tests read the PDFs.
 command -v pkg-config >/dev/null || need+=(pkg-config)
 [ -f /usr/include/cairo/cairo-pdf.h ] || need+=(libcairo2-dev)
 [ -f /usr/include/fontconfig/fontconfig.h ] || need+=(libfontconfig-dev)
