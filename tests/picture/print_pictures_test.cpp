@@ -32,7 +32,8 @@ std::string pixelsOf(const std::filesystem::path& png) {
 TEST(PrintPictures, TheCommittedPicturesAreWhatIsPrintedToday) {
     TempDir dir;
     ProgramRun run;
-    run.args = {QUENDLE_PRINT_PICTURES, QUENDLE_BIN_DIR, dir.path().string()};
+    run.args = {QUENDLE_PRINT_PICTURES, QUENDLE_BIN_DIR, QUENDLE_PRINT_PICTURE_TOOL,
+                dir.path().string()};
     ProgramResult drawn = runTool(run);
     ASSERT_EQ(drawn.status, 0) << drawn.err;
     for (const char* name : {"labels.png", "card.png"}) {

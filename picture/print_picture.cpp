@@ -4,8 +4,8 @@
 
 #include <iostream>
 
+#include "picture/page_picture.h"
 #include "platform/error.h"
-#include "platform/page_picture.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        quendle::platform::drawFirstPage(STDIN_FILENO, argv[1]);
+        quendle::picture::drawFirstPage(STDIN_FILENO, argv[1]);
     } catch (const quendle::platform::Error& e) {
         std::cerr << "print_picture: " << e.what() << '\n';
         return 1;

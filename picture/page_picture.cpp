@@ -1,4 +1,4 @@
-#include "platform/page_picture.h"
+#include "picture/page_picture.h"
 
 #include <unistd.h>
 
@@ -8,7 +8,11 @@
 
 #include "platform/error.h"
 
-namespace quendle::platform {
+namespace quendle::picture {
+
+using platform::Error;
+using platform::PrintLayout;
+namespace code = platform::code;
 
 namespace {
 
@@ -21,7 +25,7 @@ int dots(double inches, int dotsPerInch) {
 
 }  // namespace
 
-FirstPagePicture::FirstPagePicture(const Paper& paper, int dotsPerInch)
+FirstPagePicture::FirstPagePicture(const platform::Paper& paper, int dotsPerInch)
     : surface_(cairo_image_surface_create(CAIRO_FORMAT_RGB24, dots(paper.widthInches, dotsPerInch),
                                           dots(paper.heightInches, dotsPerInch))),
       context_(cairo_create(surface_)) {
@@ -30,7 +34,7 @@ FirstPagePicture::FirstPagePicture(const Paper& paper, int dotsPerInch)
     cairo_set_source_rgb(context_, 0, 0, 0);
     cairo_scale(context_, dotsPerInch / kPointsPerInch, dotsPerInch / kPointsPerInch);
     try {
-        drawing_ = std::make_unique<PageDrawing>(context_, paper);
+        drawing_ = std::make_unique<platform::PageDrawing>(context_, paper);
     } catch (...) {
         cairo_destroy(context_);
         cairo_surface_destroy(surface_);
@@ -44,7 +48,7 @@ FirstPagePicture::~FirstPagePicture() {
     cairo_surface_destroy(surface_);
 }
 
-void FirstPagePicture::run(const PrintRun& run) {
+void FirstPagePicture::run(const platform::PrintRun& run) {
     if (pagesEnded_ == 0) drawing_->draw(run);
 }
 
@@ -63,18 +67,18 @@ void FirstPagePicture::writePng(const std::filesystem::path& file) {
 }
 
 void drawFirstPage(int input, const std::filesystem::path& png) {
-    const Paper& paper = paperFromEnvironment();
+    const platform::Paper& paper = platform::paperFromEnvironment();
     FirstPagePicture picture(paper, kDotsPerInch);
     PrintLayout layout(paper.linesPerPage, picture);
     char block[1 << 16];
     ssize_t n;
     while ((n = ::read(input, block, sizeof block)) != 0) {
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throwErrno("standard input");
+        if (n < 0) platform::throwErrno("standard input");
         layout.feed({block, static_cast<std::size_t>(n)});
     }
     layout.finish();
     picture.writePng(png);
 }
 
-}  // namespace quendle::platform
+}  // namespace quendle::picture
