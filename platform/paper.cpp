@@ -43,7 +43,7 @@ const Paper& paperFromEnvironment() {
     std::string_view name = value != nullptr && *value != '\0' ? value : kPapers.front().name;
     if (const Paper* paper = paperNamed(name)) return *paper;
     throw Error(code::kDeviceUnavailable,
-                "QUENDLE_PAPER " + std::string(name) + ": not letter, a4, label or card");
+                "QUENDLE_PAPER is " + std::string(name) + ", not letter, a4, label or card");
 }
 
 }  // namespace quendle::platform

@@ -11,6 +11,7 @@
 
 #include "platform/paper.h"
 #include "platform/pdf_document.h"
+#include "platform/print_fonts.h"
 #include "platform/print_layout.h"
 #include "platform/printer_target.h"
 #include "platform/replacement_file.h"
@@ -130,11 +131,22 @@ std::unique_ptr<PdfStore> openStore(const PrinterSettings& settings, std::string
     return std::make_unique<FileStore>(settings.target, destination);
 }
 
+// The paper, with the faces to draw on it found: a failure of either told
+// under the printer's name.
+const Paper& readyPaper(const std::string& target) {
+    try {
+        printFaces();
+        return paperFromEnvironment();
+    } catch (const Error& e) {
+        throw printerError(e.code(), target, e.what(), e.sysErrno());
+    }
+}
+
 class PdfPrinter : public PrinterTarget {
 public:
     PdfPrinter(const PrinterSettings& settings, std::string_view destination)
         : target_(settings.target),
-          paper_(paperFromEnvironment()),
+          paper_(readyPaper(settings.target)),
           store_(openStore(settings, destination)),
           document_(paper_, [this](std::string_view pdf) { keep(pdf); }),
           layout_(paper_.linesPerPage, document_) {

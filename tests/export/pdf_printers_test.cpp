@@ -121,7 +121,8 @@ TEST_F(PdfPrinterProgramTest, AnUnknownPaperIsAPrinterNotReady) {
     writeFile(dir_ / "CARDS.DAT", kJones);
     ProgramResult result = print("pindrel", "legal");
     EXPECT_EQ(result.status, 152);
-    EXPECT_EQ(result.err, "QUENDLE_PAPER legal: not letter, a4, label or card\n");
+    EXPECT_EQ(result.err,
+              "printer pdf:cards.pdf: QUENDLE_PAPER is legal, not letter, a4, label or card\n");
     EXPECT_FALSE(fs::exists(pdf_));
 }
 

@@ -62,7 +62,10 @@ protected:
         writeFile(printerFile, "");
         usePrinter(printerFile.string());
     }
-    void TearDown() override { ::unsetenv("QUENDLE_LPT1"); }
+    void TearDown() override {
+        ::unsetenv("QUENDLE_LPT1");
+        ::unsetenv("QUENDLE_PAPER");
+    }
 
     void usePrinter(const std::string& target) { ::setenv("QUENDLE_LPT1", target.c_str(), 1); }
     std::string printed() const { return readFile(printerFile); }
@@ -151,7 +154,6 @@ TEST_F(PrintingTest, EachPrintJobOnAPdfPrinterIsOnePdf) {
     // Three cards of 8 lines run on over 13-line pages.
     m.press({Key::alt('Q')});
     m.resume();
-    ::unsetenv("QUENDLE_PAPER");
     EXPECT_EQ(pdfPageCount(pdf), 2);
     std::vector<std::string> first = adams;
     for (const char* line : {"", "  BAKER", "  BAKER ROAD", "  BAKERTON", "  ST", "  555-0101"}) {
@@ -199,6 +201,7 @@ struct FailureCase {
     std::string target;
     std::string message;
     std::string note;  // the line on standard error
+    const char* paper = "letter";
 };
 
 TEST_F(PrintingTest, APrinterFailureIsReportedAndTheSameCardStaysOnShow) {
@@ -224,10 +227,14 @@ TEST_F(PrintingTest, APrinterFailureIsReportedAndTheSameCardStaysOnShow) {
         {"a PDF command that fails", Key::alt('P'), "pdf:|cat > /dev/null; exit 3",
          "ERROR NUMBER  25  - PRESS ANY KEY",
          "printer pdf:|cat > /dev/null; exit 3: command exited with status 3"},
+        {"a PDF printer on unknown paper", Key::alt('Q'), "pdf:cards.pdf",
+         "ERROR NUMBER  68  - PRESS ANY KEY",
+         "printer pdf:cards.pdf: QUENDLE_PAPER is legal, not letter, a4, label or card", "legal"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         usePrinter(c.target);
+        ::setenv("QUENDLE_PAPER", c.paper, 1);
         ManagerHarness reported;
         reported.writeCards("QUIL.DAT", {"ADAMS", "BAKER"});
         reported.press({keys::kDown, c.key});
