@@ -232,9 +232,10 @@ TEST(SelectionOfManyFiles, TheOpenFilePastRow22ScrollsTheWindow) {
     EXPECT_EQ(highlightedRows(m), std::vector<int>{22});
     EXPECT_EQ(listRow(m, 22), "QUIL     DAT");
     EXPECT_EQ(listRow(m, 3), "F12      DAT");
-    // Nothing of the list below the help area.
+    // Nothing of the list below the help area (row 24 holds the status
+    // line's "QUIL.DAT" from column 63; a list entry reads "QUIL     DAT").
     EXPECT_EQ(m.text(23, kColumn, 12), std::string(12, ' '));
-    EXPECT_EQ(m.text(24, kColumn, 12).find("DAT"), std::string::npos);
+    EXPECT_EQ(m.text(24, kColumn, 12).find(" DAT"), std::string::npos);
 }
 
 TEST(SelectionOfManyFiles, EveryFileIsReachedWithTheHighlightWithinRows3To22) {
