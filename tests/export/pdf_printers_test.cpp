@@ -117,6 +117,16 @@ TEST_F(PdfPrinterProgramTest, ACommandGetsThePdfAndItsFailureIsAWriteFault) {
     EXPECT_EQ(failed.err, "printer " + failing + ": command exited with status 3\n");
 }
 
+TEST_F(PdfPrinterProgramTest, AParameterErrorMakesNoPdfAndRunsNoCommand) {
+    for (const std::string target : {"pdf:cards.pdf", "pdf:|cat > piped.pdf"}) {
+        ProgramResult result =
+            runProgram("obbelin", runIn(dir_.path(), {}, {{"QUENDLE_LPT1", target}}));
+        EXPECT_EQ(result.status, 0);
+        EXPECT_NE(result.out.find("Print Job Aborted."), std::string::npos) << result.out;
+    }
+    EXPECT_EQ(files(), std::vector<std::string>{});
+}
+
 TEST_F(PdfPrinterProgramTest, AnUnknownPaperIsAPrinterNotReady) {
     writeFile(dir_ / "CARDS.DAT", kJones);
     ProgramResult result = print("pindrel", "legal");
