@@ -72,6 +72,7 @@ void PdfDocument::run(const PrintRun& run) {
 }
 
 void PdfDocument::endPage() {
+    ++pages_;
     cairo_show_page(context_);
     check();
 }

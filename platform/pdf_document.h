@@ -30,8 +30,11 @@ public:
     void run(const PrintRun& run) override;
     // Throws what `write` threw, or Error for a failure of cairo's.
     void endPage() override;
-    // Writes the rest of the document; throws as endPage() does.
+    // Writes the rest of the document; throws as endPage() does. A document
+    // of no page gets one blank page, as a PDF needs one.
     void finish();
+    // The pages ended so far.
+    int pages() const { return pages_; }
 
 private:
     static cairo_status_t deliver(void* self, const unsigned char* data, unsigned int length);
@@ -42,6 +45,7 @@ private:
     cairo_surface_t* surface_ = nullptr;
     cairo_t* context_ = nullptr;
     std::unique_ptr<PageDrawing> drawing_;
+    int pages_ = 0;
 };
 
 }  // namespace quendle::platform

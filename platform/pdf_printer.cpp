@@ -34,7 +34,8 @@ class PdfStore {
 public:
     virtual ~PdfStore() = default;
     virtual void write(std::string_view pdf) = 0;
-    virtual void deliver() = 0;
+    // `printed` tells whether the job laid out any page.
+    virtual void deliver(bool printed) = 0;
 };
 
 class FileStore : public PdfStore {
@@ -56,7 +57,9 @@ public:
         failingAs(transferErrorCode, [&] { replacement_->write(pdf); });
     }
 
-    void deliver() override {
+    // A job that printed nothing still replaces the file, with a blank page,
+    // so that the file always shows the last job.
+    void deliver(bool) override {
         failingAs(transferErrorCode, [&] { replacement_->commit(file_); });
     }
 
@@ -91,8 +94,10 @@ public:
         if (std::fwrite(pdf.data(), 1, pdf.size(), spool_.get()) != pdf.size()) fail();
     }
 
-    // The command reads the whole PDF, then its exit status tells how it went.
-    void deliver() override {
+    // The command reads the whole PDF, then its exit status tells how it
+    // went. A job that printed nothing is not sent: it would cost a sheet.
+    void deliver(bool printed) override {
+        if (!printed) return;
         std::FILE* spool = spool_.get();
         if (std::fflush(spool) != 0 || std::fseek(spool, 0, SEEK_SET) != 0) fail();
         try {
@@ -159,7 +164,7 @@ public:
         layout_.finish();
         document_.finish();
         store_->write(kept_);
-        store_->deliver();
+        store_->deliver(document_.pages() > 0);
         if (layout_.skippedCodes() > 0) {
             tellUser("printer " + target_ + ": " + std::to_string(layout_.skippedCodes()) +
                      " unknown control codes skipped");

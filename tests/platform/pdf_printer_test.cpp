@@ -178,6 +178,20 @@ TEST(PdfPrinterTest, ACommandGetsTheWholePdfOnlyWhenTheJobEnds) {
     EXPECT_EQ(pdfLines(dir / "piped.pdf", 2), std::vector<std::string>{"  PAGE TWO"});
 }
 
+// Print modes alone, as the card manager sends for a card file without cards.
+TEST(PdfPrinterTest, AJobThatPrintsNothingIsABlankPageInTheFileAndNoCommand) {
+    test::TempDir dir;
+    test::writeFile(dir / "out.pdf", "EARLIER JOB");
+    const std::string modes =
+        "\x1bU\x01\x1b"
+        "E\x1bG";
+    printJob((dir / "out.pdf").string(), modes);
+    EXPECT_EQ(pdfPageCount(dir / "out.pdf"), 1);
+    EXPECT_EQ(pdfLines(dir / "out.pdf", 1), std::vector<std::string>{});
+    printJob("|touch " + (dir / "ran").string() + "; cat > /dev/null", modes);
+    EXPECT_FALSE(fs::exists(dir / "ran"));
+}
+
 TEST(PdfPrinterTest, FailuresAreThePrintersErrors) {
     test::TempDir dir;
     struct Failure {
