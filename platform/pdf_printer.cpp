@@ -13,12 +13,14 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 #include "platform/owned_fd.h"
 #include "platform/paper.h"
 #include "platform/pdf_renderer.h"
 #include "platform/printer_target.h"
 #include "platform/replacement_file.h"
+#include "platform/user_notes.h"
 
 namespace quendle::platform {
 
@@ -56,8 +58,9 @@ public:
     virtual fs::path spoolDirectory() const = 0;
     // A job of no page is left out altogether.
     virtual bool skipsEmpty() const = 0;
-    // Renders the spooled job into the store and delivers it.
-    virtual void deliver(const PdfRendering& rendering, int spool) = 0;
+    // Renders the spooled job into the store and delivers it; returns the
+    // renderer's notes.
+    virtual std::vector<std::string> deliver(const PdfRendering& rendering, int spool) = 0;
 };
 
 class FileStore : public PdfStore {
@@ -81,14 +84,16 @@ public:
     // so that the file always shows the last job.
     bool skipsEmpty() const override { return false; }
 
-    void deliver(const PdfRendering& rendering, int spool) override {
+    std::vector<std::string> deliver(const PdfRendering& rendering, int spool) override {
         int output = -1;
         failingAs(transferErrorCode, [&] { output = replacement_->duplicate(); });
+        std::vector<std::string> notes;
         {
             OwnedFd pdf(output);
-            renderPdf(rendering, spool, pdf.get());
+            notes = renderPdf(rendering, spool, pdf.get());
         }
         failingAs(transferErrorCode, [&] { replacement_->commit(file_); });
+        return notes;
     }
 
 private:
@@ -121,11 +126,11 @@ public:
     bool skipsEmpty() const override { return true; }
 
     // The command reads the whole PDF, then its exit status tells how it went.
-    void deliver(const PdfRendering& rendering, int spool) override {
+    std::vector<std::string> deliver(const PdfRendering& rendering, int spool) override {
         OwnedFd pdf(openAnonymousFile(temporaryDirectory()));
         if (pdf.get() < 0) fail();
-        renderPdf(rendering, spool, pdf.get());
-        if (::lseek(pdf.get(), 0, SEEK_END) == 0) return;
+        std::vector<std::string> notes = renderPdf(rendering, spool, pdf.get());
+        if (::lseek(pdf.get(), 0, SEEK_END) == 0) return notes;
         if (::lseek(pdf.get(), 0, SEEK_SET) != 0) fail();
         try {
             std::unique_ptr<PrinterTarget> command = openCommandPrinter(command_);
@@ -141,6 +146,7 @@ public:
         } catch (const Error& e) {
             throw underOwnName(e);
         }
+        return notes;
     }
 
 private:
@@ -195,7 +201,11 @@ public:
         }
     }
 
-    void finish() override { store_->deliver(rendering_, spool_.get()); }
+    void finish() override {
+        for (const std::string& note : store_->deliver(rendering_, spool_.get())) {
+            tellUser("printer " + rendering_.target + ": " + note);
+        }
+    }
 
 private:
     PdfRendering rendering_;

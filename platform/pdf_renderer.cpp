@@ -15,7 +15,6 @@
 #include "platform/owned_fd.h"
 #include "platform/printer_target.h"
 #include "platform/programs.h"
-#include "platform/user_notes.h"
 
 namespace quendle::platform {
 
@@ -132,7 +131,7 @@ fs::path pdfRendererPath() {
     return (executableDirectory() / QUENDLE_PDF_RENDERER).lexically_normal();
 }
 
-void renderPdf(const PdfRendering& rendering, int spool, int output) {
+std::vector<std::string> renderPdf(const PdfRendering& rendering, int spool, int output) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) {
         throw printerError(code::kDeviceUnavailable, rendering.target, errno);
@@ -160,7 +159,7 @@ void renderPdf(const PdfRendering& rendering, int spool, int output) {
         std::string why = said.empty() ? "PDF renderer " + endText(status) : said.back();
         throw printerError(WEXITSTATUS(status), rendering.target, why, 0);
     }
-    for (const std::string& note : said) tellUser("printer " + rendering.target + ": " + note);
+    return said;
 }
 
 }  // namespace quendle::platform

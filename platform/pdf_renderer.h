@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/paper.h"
 
@@ -22,12 +23,12 @@ struct PdfRendering {
 };
 
 // Runs the renderer on the job in `spool`, read from its start, writing the
-// PDF to `output`; its notes on the job go to the user under the printer's
-// name. The renderer is bound by the stall rule: stopped when it reads
+// PDF to `output`. Returns its notes on the job, for the user once the PDF
+// has been delivered. The renderer is bound by the stall rule: stopped when it reads
 // nothing of the job for the stall limit, or does not end within the limit
 // once it has read it all (device time-out). Throws Error: device
 // unavailable when the renderer cannot be run, its own error code and text
 // when it fails, device fault when it ends otherwise.
-void renderPdf(const PdfRendering& rendering, int spool, int output);
+std::vector<std::string> renderPdf(const PdfRendering& rendering, int spool, int output);
 
 }  // namespace quendle::platform
