@@ -12,9 +12,9 @@
 namespace quendle::platform {
 
 struct ChildStreams {
-    int input;                  // becomes its standard input
-    int output = -1;            // its standard output; -1 keeps this program's
-    int error = -1;             // its standard error; -1 keeps this program's
+    int input;                   // becomes its standard input
+    int output = -1;             // its standard output; -1 keeps this program's
+    int error = -1;              // its standard error; -1 keeps this program's
     bool discardOutput = false;  // both to /dev/null, whatever output and error say
 };
 

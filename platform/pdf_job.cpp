@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/bounded_write.h"
 #include "platform/error.h"
 #include "platform/pdf_document.h"
 #include "platform/print_layout.h"
@@ -23,15 +24,6 @@ constexpr std::size_t kBlockSize = 1 << 16;
 
 [[noreturn]] void fail(int err) {
     throw Error(transferErrorCode(err), std::strerror(err), err);
-}
-
-void writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) fail(n < 0 ? errno : EIO);
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
 }
 
 // The PDF as cairo writes it, handed on in blocks once handing on is
@@ -49,7 +41,7 @@ public:
     void handOn() { handingOn_ = true; }
 
     void flush() {
-        writeAll(fd_, kept_);
+        if (int err = writeAll(fd_, kept_); err != 0) fail(err);
         kept_.clear();
     }
 

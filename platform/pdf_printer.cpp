@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/bounded_write.h"
 #include "platform/owned_fd.h"
 #include "platform/paper.h"
 #include "platform/pdf_renderer.h"
@@ -192,12 +193,8 @@ public:
     }
 
     void write(std::string_view bytes) override {
-        while (!bytes.empty()) {
-            ssize_t n = ::write(spool_.get(), bytes.data(), bytes.size());
-            if (n < 0 && errno == EINTR) continue;
-            int err = n < 0 ? errno : EIO;
-            if (n <= 0) throw printerError(transferErrorCode(err), rendering_.target, err);
-            bytes.remove_prefix(static_cast<std::size_t>(n));
+        if (int err = writeAll(spool_.get(), bytes); err != 0) {
+            throw printerError(transferErrorCode(err), rendering_.target, err);
         }
     }
 

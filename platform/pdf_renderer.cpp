@@ -71,11 +71,11 @@ public:
         off_t taken = 0;
         for (;;) {
             pollfd watched[2] = {{renderer_.exitWatch(), POLLIN, 0}, {notes_, POLLIN, 0}};
-            auto wait = std::min<SteadyClock::duration>(deadline - SteadyClock::now(),
-                                                        kProgressCheck);
-            int ready = ::poll(watched, notesOpen_ ? 2 : 1,
-                               std::max(0, static_cast<int>(
-                                               std::chrono::ceil<milliseconds>(wait).count())));
+            auto wait =
+                std::min<SteadyClock::duration>(deadline - SteadyClock::now(), kProgressCheck);
+            int ready = ::poll(
+                watched, notesOpen_ ? 2 : 1,
+                std::max(0, static_cast<int>(std::chrono::ceil<milliseconds>(wait).count())));
             if (ready < 0 && errno != EINTR) break;
             if (notesOpen_ && watched[1].revents != 0) readNotes();
             if (watched[0].revents != 0) break;
@@ -84,11 +84,10 @@ public:
                 taken = at;
                 deadline = SteadyClock::now() + rendering_.stallLimit;
             } else if (SteadyClock::now() >= deadline) {
-                throw stalled(taken >= jobSize_ ? "did not end within " +
-                                                      durationText(rendering_.stallLimit) +
-                                                      " of its input"
-                                                : "took nothing for " +
-                                                      durationText(rendering_.stallLimit));
+                throw stalled(taken >= jobSize_
+                                  ? "did not end within " + durationText(rendering_.stallLimit) +
+                                        " of its input"
+                                  : "took nothing for " + durationText(rendering_.stallLimit));
             }
         }
         renderer_.endWithin(milliseconds(0));
@@ -150,8 +149,8 @@ std::vector<std::string> renderPdf(const PdfRendering& rendering, int spool, int
     std::vector<std::string> said =
         linesOf(RendererWatch(rendering, renderer, notes.get(), spool).untilEnd());
     int status = renderer.status();
-    if (renderer.running() || !WIFEXITED(status) || (WEXITSTATUS(status) != 0 &&
-                                                     !isPrinterCode(WEXITSTATUS(status)))) {
+    if (renderer.running() || !WIFEXITED(status) ||
+        (WEXITSTATUS(status) != 0 && !isPrinterCode(WEXITSTATUS(status)))) {
         throw printerError(code::kDeviceFault, rendering.target, "PDF renderer " + endText(status),
                            EIO);
     }

@@ -31,9 +31,9 @@ public:
         int ends[2];
         if (::pipe2(ends, O_CLOEXEC) != 0) throw printerError(code::kDeviceTimeout, target_, errno);
         // /bin/sh -c COMMAND, the command reading from the pipe.
-        int err = child_.start({"/bin/sh", "-c", target_.substr(1)},
-                               {.input = ends[0],
-                                .discardOutput = settings.output == CommandOutput::Discarded});
+        int err = child_.start(
+            {"/bin/sh", "-c", target_.substr(1)},
+            {.input = ends[0], .discardOutput = settings.output == CommandOutput::Discarded});
         ::close(ends[0]);
         if (err != 0) {
             ::close(ends[1]);

@@ -36,8 +36,8 @@ protected:
     }
 
     ProgramResult print(const std::string& target = "pdf:cards.pdf") {
-        ProgramRun run = runIn(work_, {"CARDS.DAT"},
-                               {{"QUENDLE_LPT1", target}, {"QUENDLE_PAPER", "Label"}});
+        ProgramRun run =
+            runIn(work_, {"CARDS.DAT"}, {{"QUENDLE_LPT1", target}, {"QUENDLE_PAPER", "Label"}});
         run.args.insert(run.args.begin(), obbelin_.string());
         return runTool(run);
     }
@@ -53,15 +53,17 @@ protected:
 
     TempDir root_;
     fs::path obbelin_ = root_ / "bin" / "obbelin";
-    fs::path renderer_ = (root_ / "bin" / QUENDLE_PDF_RENDERER_DIR / "quendle-pdf").lexically_normal();
+    fs::path renderer_ =
+        (root_ / "bin" / QUENDLE_PDF_RENDERER_DIR / "quendle-pdf").lexically_normal();
     fs::path work_ = root_ / "work";
 };
 
 // The job's bytes on standard input, the paper as an argument, the PDF taken
 // from standard output; its notes go to the user under the printer's name.
 TEST_F(StandInRendererTest, GetsTheJobAndThePaperAndItsPdfReplacesTheFile) {
-    renderer("echo \"$@\" > \"$0.args\"; cat > \"$0.job\"; printf '%%PDF-1.5 stand-in';"
-             " echo 'a note' >&2");
+    renderer(
+        "echo \"$@\" > \"$0.args\"; cat > \"$0.job\"; printf '%%PDF-1.5 stand-in';"
+        " echo 'a note' >&2");
     ProgramResult result = print();
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_NE(result.out.find("Print Job Complete."), std::string::npos) << result.out;

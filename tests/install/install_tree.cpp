@@ -60,9 +60,8 @@ std::vector<std::string> drawingLibraries(const fs::path& program) {
 int obbelinPdfPages(const fs::path& bin, const fs::path& dir) {
     writeFile(dir / "CARDS.DAT", cardFileBytes({"ADAMS", "BAKER"}));
     CommandResult printed =
-        runCommand({"env", "-C", dir.string(), "QUENDLE_LPT1=pdf:labels.pdf",
-                    "QUENDLE_PAPER=label", "PATH=/usr/bin:/bin", (bin / "obbelin").string(),
-                    "CARDS.DAT"});
+        runCommand({"env", "-C", dir.string(), "QUENDLE_LPT1=pdf:labels.pdf", "QUENDLE_PAPER=label",
+                    "PATH=/usr/bin:/bin", (bin / "obbelin").string(), "CARDS.DAT"});
     if (printed.status != 0) return -1;
     return pdfPageCount(dir / "labels.pdf");
 }

@@ -12,9 +12,9 @@ std::vector<std::string> installedPrograms();
 std::filesystem::path buildDir();
 
 // The files of an install under `prefix` that are missing: each program in
-// bin and its page in share/man/man1, the PDF renderer in libexec, the file formats page in man5, README
-// with its picture and the changelog in share/doc/quendle. Empty when all are
-// there.
+// bin and its page in share/man/man1, the PDF renderer in libexec, the file
+// formats page in man5, README with its picture and the changelog in
+// share/doc/quendle. Empty when all are there.
 std::vector<std::string> missingFiles(const std::filesystem::path& prefix);
 
 // The shared libraries of cairo and fontconfig that ldd lists for `program`:
