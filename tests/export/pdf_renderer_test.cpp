@@ -106,6 +106,7 @@ TEST_F(StandInRendererTest, EachFailureIsThePrintersErrorAndTheEarlierPdfStays) 
          "PDF renderer exited with status 3"},
         {"crashes", "cat > /dev/null; printf '%%PDF'; kill -SEGV $$", 160,
          "PDF renderer ended by signal 11"},
+        {"reads nothing", "exec sleep 60", 152, "PDF renderer took nothing for 5 s"},
         {"never ends", "cat > /dev/null; exec sleep 60", 152,
          "PDF renderer did not end within 5 s of its input"},
     };
