@@ -58,11 +58,14 @@ std::vector<std::string> linesOf(std::string_view text) {
 // job is watched through the spool's shared file offset.
 class RendererWatch {
 public:
-    RendererWatch(const PdfRendering& rendering, ChildProcess& renderer, int notes, int spool)
-        : rendering_(rendering), renderer_(renderer), notes_(notes), spool_(spool) {
+    RendererWatch(const PdfRendering& rendering, ChildProcess& renderer, int notes, int spool,
+                  off_t jobSize)
+        : rendering_(rendering),
+          renderer_(renderer),
+          notes_(notes),
+          spool_(spool),
+          jobSize_(jobSize) {
         ::fcntl(notes_, F_SETFL, O_NONBLOCK);
-        jobSize_ = ::lseek(spool_, 0, SEEK_END);
-        ::lseek(spool_, 0, SEEK_SET);
     }
 
     // Returns what the renderer wrote on standard error once it has ended.
@@ -119,7 +122,7 @@ private:
     ChildProcess& renderer_;
     int notes_;
     int spool_;
-    off_t jobSize_ = 0;
+    off_t jobSize_;
     bool notesOpen_ = true;
     std::string said_;
 };
@@ -136,6 +139,14 @@ std::vector<std::string> renderPdf(const PdfRendering& rendering, int spool, int
         throw printerError(code::kDeviceUnavailable, rendering.target, errno);
     }
     OwnedFd notes(ends[0]);
+    // The renderer shares the spool's file offset: it is rewound before the
+    // renderer starts, never while it reads.
+    off_t jobSize = ::lseek(spool, 0, SEEK_END);
+    if (jobSize < 0 || ::lseek(spool, 0, SEEK_SET) != 0) {
+        int err = errno;
+        ::close(ends[1]);
+        throw printerError(code::kDeviceFault, rendering.target, err);
+    }
     fs::path program = pdfRendererPath();
     std::vector<std::string> argv{program.string(), "--paper", std::string(rendering.paper.name)};
     if (rendering.skipEmpty) argv.emplace_back("--skip-empty");
@@ -147,7 +158,7 @@ std::vector<std::string> renderPdf(const PdfRendering& rendering, int spool, int
                            "cannot run " + program.string() + ": " + std::strerror(err), err);
     }
     std::vector<std::string> said =
-        linesOf(RendererWatch(rendering, renderer, notes.get(), spool).untilEnd());
+        linesOf(RendererWatch(rendering, renderer, notes.get(), spool, jobSize).untilEnd());
     int status = renderer.status();
     if (renderer.running() || !WIFEXITED(status) ||
         (WEXITSTATUS(status) != 0 && !isPrinterCode(WEXITSTATUS(status)))) {
