@@ -11,6 +11,7 @@
 #include "cardfile/card_file_rewrite.h"
 #include "cardfile/record_reader.h"
 #include "platform/dos_names.h"
+#include "platform/replacement_file.h"
 
 namespace quendle::interchange {
 
@@ -112,9 +113,13 @@ MergeCounts mergeIntoCardFile(const std::filesystem::path& name, std::vector<Car
         }
     }
     incoming = {};
-    if (counts.added > 0 || missing) {
+    if (counts.added > 0) {
         Descriptor written(
             cardfile::rewriteInNameOrder(sourceFd, path, edit, cardfile::SourceOrder::Unknown));
+    } else if (missing) {
+        // Nothing to write but the card file named, made as an empty one.
+        platform::ReplacementFile empty(platform::directoryOf(path));
+        empty.commit(path);
     }
     return counts;
 }
