@@ -4,8 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
-#include <vector>
 
 #include "cardfile/card_record.h"
 
@@ -22,7 +22,8 @@ struct MergeCounts {
 // added before it; a new card goes after the cards of its name. When nothing
 // is added an existing file is left as it is. Throws platform::Error (the
 // card file then stays as it was), cardfile::CardFileInUse among them.
+// (A deque grows without copying, so that a large batch is never held twice.)
 MergeCounts mergeIntoCardFile(const std::filesystem::path& name,
-                              std::vector<cardfile::CardRecord> incoming);
+                              std::deque<cardfile::CardRecord> incoming);
 
 }  // namespace quendle::interchange

@@ -57,23 +57,27 @@ std::string readWholeFile(const fs::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) platform::throwErrno(path.string());
     std::string bytes;
-    struct stat status {};
-    if (::fstat(fd, &status) == 0 && status.st_size > 0) {
-        bytes.reserve(static_cast<std::size_t>(status.st_size));
-    }
-    char buffer[1 << 16];
-    while (true) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int err = errno;
-            ::close(fd);
-            throw platform::errorFromErrno(err, path.string());
+    std::size_t done = 0;
+    try {
+        struct stat status {};
+        // Read straight into place, growing only for a file that grows meanwhile.
+        bytes.resize(::fstat(fd, &status) == 0 && status.st_size > 0
+                         ? static_cast<std::size_t>(status.st_size) + 1
+                         : std::size_t{1} << 16);
+        while (true) {
+            if (done == bytes.size()) bytes.resize(bytes.size() * 2);
+            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) platform::throwErrno(path.string());
+            if (n == 0) break;
+            done += static_cast<std::size_t>(n);
         }
-        if (n == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
+    } catch (...) {
+        ::close(fd);
+        throw;
     }
     ::close(fd);
+    bytes.resize(done);
     return bytes;
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "interchange/text_scan.h"
 #include "platform/cp437.h"
 
 namespace quendle::interchange {
@@ -154,7 +155,7 @@ std::string toCp437(std::string_view utf8, MappingCounts& counts) {
 
 bool setFieldText(cardfile::CardRecord& record, Field f, std::string_view utf8,
                   MappingCounts& counts) {
-    if (f == Field::Address && utf8.find_first_of("\r\n") != std::string_view::npos) {
+    if (f == Field::Address && findAny(utf8, "\r\n") != std::string_view::npos) {
         return setFieldBytes(record, f, toCp437(addressLines(utf8), counts), counts);
     }
     return setFieldBytes(record, f, toCp437(utf8, counts), counts);

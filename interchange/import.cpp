@@ -1,5 +1,6 @@
 #include "interchange/import.h"
 
+#include <deque>
 #include <string>
 
 #include "interchange/card_merge.h"
@@ -61,7 +62,7 @@ void reportCard(std::ostream& err, const std::string& file, std::size_t place,
 }  // namespace
 
 int runImport(const ImportRequest& request, std::ostream& err) {
-    std::vector<CardRecord> incoming;
+    std::deque<CardRecord> incoming;
     ImportSummary summary;
     try {
         for (const auto& source : request.sources) {

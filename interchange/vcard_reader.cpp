@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "interchange/parse_error.h"
+#include "interchange/text_scan.h"
 #include "interchange/vcard.h"
 #include "interchange/vcard_lines.h"
 #include "interchange/vcard_values.h"
@@ -44,10 +45,6 @@ std::string upperName(std::string_view name) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
     return out;
-}
-
-bool isBlank(std::string_view text) {
-    return text.find_first_not_of(" \t") == std::string_view::npos;
 }
 
 std::string joinPresent(std::string_view first, std::string_view second, std::string_view between) {

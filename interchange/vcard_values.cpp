@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "interchange/text_scan.h"
+
 namespace quendle::interchange {
 
 namespace {
@@ -63,7 +65,7 @@ std::optional<std::string> convertToUtf8(std::string_view bytes, std::string_vie
 }
 
 std::string unescapeText(std::string_view value, std::optional<std::string_view> commaJoin) {
-    if (value.find_first_of(commaJoin ? "\\," : "\\") == std::string_view::npos) {
+    if (findAny(value, commaJoin ? "\\," : "\\") == std::string_view::npos) {
         return std::string(value);
     }
     std::string out;
