@@ -41,7 +41,7 @@ best() {  # best of three runs of a command, in seconds
   local b=999999 start end
   for _ in 1 2 3; do
     rm -f CARDS.DAT out.vcf copy.vcf
-    [ "${prepare:-}" ] && $prepare
+    [ "${prepare:-}" ] && $prepare >/dev/null 2>&1
     start=$(date +%s%N)
     "$@" >/dev/null 2>&1
     end=$(date +%s%N)
@@ -51,7 +51,7 @@ best() {  # best of three runs of a command, in seconds
 }
 peak() {  # peak resident KiB of a command
   rm -f CARDS.DAT out.vcf
-  [ "${prepare:-}" ] && $prepare
+  [ "${prepare:-}" ] && $prepare >/dev/null 2>&1
   /usr/bin/time -f "%M" -o time.out "$@" >/dev/null 2>&1
   cat time.out
 }

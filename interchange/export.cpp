@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <functional>
-#include <map>
 #include <string>
+#include <unordered_map>
 
 #include "cardfile/record_reader.h"
 #include "interchange/card_uid.h"
@@ -54,8 +54,10 @@ std::int64_t writeCards(int fd, const std::string& name, Format format,
     std::string out;
     out.reserve(kBlock + 4096);
     if (format == Format::Csv) appendCsvHeader(out);
-    // How many cards of each name came before, for their UIDs.
-    std::map<std::string, std::size_t, std::less<>> seen;
+    // How many cards of each name came before, for their UIDs, by a hash of
+    // the name: names that share a hash only share a count, and their UIDs
+    // still differ.
+    std::unordered_map<std::size_t, std::size_t> seen;
     std::int64_t count = 0;
     RecordReader reader(fd);
     CardRecord record;
@@ -72,9 +74,8 @@ std::int64_t writeCards(int fd, const std::string& name, Format format,
             case Format::Vcard:
             case Format::Vdir: {
                 const auto cardName = record.field(cardfile::Field::Name);
-                auto it = seen.find(cardName);
-                if (it == seen.end()) it = seen.emplace(std::string(cardName), 0).first;
-                appendVcard(out, record, cardUid(cardName, it->second++));
+                const std::size_t before = seen[std::hash<std::string_view>{}(cardName)]++;
+                appendVcard(out, record, cardUid(cardName, before));
                 break;
             }
         }
