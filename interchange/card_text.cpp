@@ -34,9 +34,12 @@ const std::array<std::uint8_t, 0x10000>& cp437Bytes() {
     static const auto table = [] {
         auto t = std::make_unique<std::array<std::uint8_t, 0x10000>>();
         t->fill(0);
-        for (char32_t c = 0; c < 0x10000; ++c) {
-            if (auto byte = platform::unicodeToCp437(c); byte && *byte != 0) (*t)[c] = *byte;
+        // The first byte that shows a character is the one it is stored as.
+        for (int byte = 254; byte >= 1; --byte) {
+            (*t)[platform::cp437ToUnicode(static_cast<std::uint8_t>(byte))] =
+                static_cast<std::uint8_t>(byte);
         }
+        (*t)[0xA0] = 255;  // the no-break space
         return t;
     }();
     return *table;
