@@ -177,8 +177,8 @@ private:
             }
             if (property == Property::Begin) {
                 // A card inside a card (2.1's AGENT) has no field of its own.
-                skipNestedCard(number);
                 card_.notKept.push_back(upperName(content.name));
+                skipNestedCard(number);
                 continue;
             }
             readProperty(property, content, number);

@@ -157,6 +157,28 @@ TEST(CardportImport, AVdirIsEveryVcfFileInIt) {
     EXPECT_EQ(readFile(dir / "CARDS.DAT"), bytesOf({record({"Al"}), record({"Bea"})}));
 }
 
+Strings uidsOf(const std::string& vcards) {
+    Strings uids;
+    for (auto at = vcards.find("\r\nUID:"); at != std::string::npos;
+         at = vcards.find("\r\nUID:", at + 1)) {
+        uids.push_back(vcards.substr(at + 6, vcards.find("\r\n", at + 6) - at - 6));
+    }
+    return uids;
+}
+
+TEST(CardportExport, UidsKeepToTheNameAndThePlaceAmongItsNamesakes) {
+    TempDir dir;
+    writeFile(dir / "CARDS.DAT", bytesOf({record({"ANN", "", "", "", "1"}),
+                                          record({"ANN", "", "", "", "2"}), record({"BOB"})}));
+    const Strings before = uidsOf(cardport(dir, {"export", "CARDS.DAT"}).out);
+    ASSERT_EQ(before.size(), 3u);
+    EXPECT_NE(before[0], before[1]);
+    EXPECT_NE(before[1], before[2]);
+    writeFile(dir / "CARDS.DAT", bytesOf({record({"ANN", "NEW ADDRESS", "", "", "9"}),
+                                          record({"ANN", "", "", "", "2"}), record({"BOB", "X"})}));
+    EXPECT_EQ(uidsOf(cardport(dir, {"export", "CARDS.DAT"}).out), before);
+}
+
 TEST(CardportExport, FailuresLeaveFilesAsTheyWere) {
     TempDir dir;
     writeFile(dir / "CARDS.DAT", bytesOf({record({"ANN"})}));
