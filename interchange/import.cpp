@@ -1,12 +1,15 @@
 #include "interchange/import.h"
 
 #include <deque>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "interchange/card_merge.h"
 #include "interchange/card_sources.h"
 #include "interchange/parse_error.h"
 #include "interchange/summary.h"
+#include "platform/dos_names.h"
 #include "platform/error.h"
 
 namespace quendle::interchange {
@@ -65,6 +68,15 @@ int runImport(const ImportRequest& request, std::ostream& err) {
     std::deque<CardRecord> incoming;
     ImportSummary summary;
     try {
+        const auto cardFile = platform::resolveDosName(request.cardFile.string());
+        for (const auto& source : request.sources) {
+            std::error_code error;
+            if (std::filesystem::equivalent(source, cardFile, error)) {
+                err << "cardport: " << source.string() << ": the card file itself is no source\n"
+                    << "cardport: nothing written\n";
+                return 1;
+            }
+        }
         for (const auto& source : request.sources) {
             std::size_t place = 0;
             std::string lastFile;

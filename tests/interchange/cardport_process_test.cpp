@@ -107,7 +107,7 @@ TEST(CardportImport, TheSameSourceTwiceChangesNothing) {
 TEST(CardportImport, BadInputWritesNothing) {
     struct Case {
         const char* what;
-        Strings files;  // name, bytes, name, bytes ...
+        Strings files;  // name, bytes, name, bytes ...; no bytes: the file is there already
         std::string err;
     } cases[] = {
         {"a vCard without END",
@@ -128,13 +128,16 @@ TEST(CardportImport, BadInputWritesNothing) {
          {"good.vcf", "BEGIN:VCARD\nFN:New\nEND:VCARD\n", "bad.csv", "Name\n\"x"},
          "cardport: bad.csv:2: a quote out of place, or a quoted field not closed\n"},
         {"a missing source", {}, "cardport: none.vcf: No such file or directory\n"},
+        {"the card file itself",
+         {"./CARDS.DAT", ""},
+         "cardport: ./CARDS.DAT: the card file itself is no source\n"},
     };
     for (const auto& c : cases) {
         TempDir dir;
         writeFile(dir / "CARDS.DAT", bytesOf({record({"KEEP"})}));
         Strings args = {"import"};
         for (std::size_t i = 0; i + 1 < c.files.size(); i += 2) {
-            writeFile(dir / c.files[i], c.files[i + 1]);
+            if (!c.files[i + 1].empty()) writeFile(dir / c.files[i], c.files[i + 1]);
             args.push_back(c.files[i]);
         }
         if (c.files.empty()) args.push_back("none.vcf");
