@@ -180,6 +180,10 @@ TEST(CardportExport, UidsKeepToTheNameAndThePlaceAmongItsNamesakes) {
     writeFile(dir / "CARDS.DAT", bytesOf({record({"ANN", "NEW ADDRESS", "", "", "9"}),
                                           record({"ANN", "", "", "", "2"}), record({"BOB", "X"})}));
     EXPECT_EQ(uidsOf(cardport(dir, {"export", "CARDS.DAT"}).out), before);
+    // Out of name order, the cards of a name are still told apart by their place.
+    writeFile(dir / "CARDS.DAT", bytesOf({record({"ANN"}), record({"BOB"}), record({"ANN"})}));
+    EXPECT_EQ(uidsOf(cardport(dir, {"export", "CARDS.DAT"}).out),
+              (Strings{before[0], before[2], before[1]}));
 }
 
 TEST(CardportExport, FailuresLeaveFilesAsTheyWere) {
