@@ -1,13 +1,10 @@
 #include "interchange/card_sources.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <vector>
 
 #include "interchange/csv.h"
+#include "interchange/file_text.h"
 #include "interchange/json.h"
 #include "interchange/vcard.h"
 #include "interchange/vcard_lines.h"
@@ -53,44 +50,17 @@ std::vector<fs::path> vcardFiles(const fs::path& directory) {
 
 }  // namespace
 
-std::string readWholeFile(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) platform::throwErrno(path.string());
-    std::string bytes;
-    std::size_t done = 0;
-    try {
-        struct stat status {};
-        // Read straight into place, growing only for a file that grows meanwhile.
-        bytes.resize(::fstat(fd, &status) == 0 && status.st_size > 0
-                         ? static_cast<std::size_t>(status.st_size) + 1
-                         : std::size_t{1} << 16);
-        while (true) {
-            if (done == bytes.size()) bytes.resize(bytes.size() * 2);
-            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) platform::throwErrno(path.string());
-            if (n == 0) break;
-            done += static_cast<std::size_t>(n);
-        }
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
-    ::close(fd);
-    bytes.resize(done);
-    return bytes;
-}
-
 void readCards(const fs::path& source, std::optional<Format> format,
                const std::function<void(const std::string&, ImportedCard&&)>& take) {
     if (!format) format = formatOfPath(source);
     if (format == Format::Vdir) {
         for (const auto& file : vcardFiles(source)) {
-            readText(readWholeFile(file), file.string(), Format::Vcard, take);
+            readText(FileText(file).text(), file.string(), Format::Vcard, take);
         }
         return;
     }
-    const std::string text = readWholeFile(source);
+    const FileText file(source);
+    const std::string_view text = file.text();
     readText(text, source.string(), format ? *format : formatOfContent(text), take);
 }
 
