@@ -5,6 +5,7 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <unordered_map>
@@ -158,6 +159,8 @@ std::string toCp437(std::string_view utf8, MappingCounts& counts) {
 
 bool setFieldText(cardfile::CardRecord& record, Field f, std::string_view utf8,
                   MappingCounts& counts) {
+    // Plain ASCII, by far the most text, is stored as it stands.
+    if (allPrintableAscii(utf8)) return setFieldBytes(record, f, utf8, counts);
     if (f == Field::Address && findAny(utf8, "\r\n") != std::string_view::npos) {
         return setFieldBytes(record, f, toCp437(addressLines(utf8), counts), counts);
     }
@@ -166,17 +169,18 @@ bool setFieldText(cardfile::CardRecord& record, Field f, std::string_view utf8,
 
 bool setFieldBytes(cardfile::CardRecord& record, Field f, std::string_view cp437,
                    MappingCounts& counts) {
-    std::string text(cp437);
     if (f == Field::Name) {
-        text.erase(0, text.find_first_not_of(' '));
-        if (!text.empty() && text.front() == '~') {
-            text.front() = '-';
+        cp437.remove_prefix(std::min(cp437.find_first_not_of(' '), cp437.size()));
+        if (!cp437.empty() && cp437.front() == '~') {
             ++counts.replacedCharacters;
+            std::string text(cp437);
+            text.front() = '-';
+            return setFieldBytes(record, f, text, counts);
         }
     }
-    const bool cut = cardfile::trimTrailingSpaces(text).size() > cardfile::widthOf(f);
+    const bool cut = cardfile::trimTrailingSpaces(cp437).size() > cardfile::widthOf(f);
     if (cut) ++counts.shortenedFields;
-    record.setField(f, text);
+    record.setField(f, cp437);
     return cut;
 }
 
