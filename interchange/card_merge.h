@@ -4,10 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 
 #include "cardfile/card_record.h"
+#include "interchange/card_batch.h"
 
 namespace quendle::interchange {
 
@@ -22,8 +22,6 @@ struct MergeCounts {
 // added before it; a new card goes after the cards of its name. When nothing
 // is added an existing file is left as it is. Throws platform::Error (the
 // card file then stays as it was), cardfile::CardFileInUse among them.
-// (A deque grows without copying, so that a large batch is never held twice.)
-MergeCounts mergeIntoCardFile(const std::filesystem::path& name,
-                              std::deque<cardfile::CardRecord> incoming);
+MergeCounts mergeIntoCardFile(const std::filesystem::path& name, CardBatch incoming);
 
 }  // namespace quendle::interchange

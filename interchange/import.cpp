@@ -1,6 +1,5 @@
 #include "interchange/import.h"
 
-#include <deque>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -65,7 +64,7 @@ void reportCard(std::ostream& err, const std::string& file, std::size_t place,
 }  // namespace
 
 int runImport(const ImportRequest& request, std::ostream& err) {
-    std::deque<CardRecord> incoming;
+    CardBatch incoming;
     ImportSummary summary;
     try {
         const auto cardFile = platform::resolveDosName(request.cardFile.string());
@@ -87,7 +86,7 @@ int runImport(const ImportRequest& request, std::ostream& err) {
                 if (request.verbose) reportCard(err, file, place, card);
                 summary.counts += card.counts;
                 if (card.record.kind() == cardfile::RecordKind::Live) {
-                    incoming.push_back(card.record);
+                    incoming.add(card.record);
                 } else {
                     ++summary.unnamed;
                 }
