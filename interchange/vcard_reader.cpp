@@ -146,6 +146,8 @@ public:
             if (!splitContentLine(line, content) ||
                 propertyNamed(content.name) != Property::Begin ||
                 !equalsIgnoreCase(content.value, "VCARD")) {
+                // A binary file is told as such rather than as a stray line.
+                requireUtf8(line, source_, number);
                 throw ParseError(source_, number, "expected BEGIN:VCARD");
             }
             readCard(number);

@@ -123,7 +123,7 @@ TEST(CardportImport, BadInputWritesNothing) {
          {"a.vcf", std::string("\x7f"
                                "ELF\0\0",
                                6)},
-         "cardport: a.vcf:1: expected BEGIN:VCARD\n"},
+         "cardport: a.vcf:1: binary data (a NUL byte), not text\n"},
         {"a good source before a bad one",
          {"good.vcf", "BEGIN:VCARD\nFN:New\nEND:VCARD\n", "bad.csv", "Name\n\"x"},
          "cardport: bad.csv:2: a quote out of place, or a quoted field not closed\n"},
