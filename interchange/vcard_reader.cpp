@@ -262,7 +262,7 @@ private:
             case Property::Phone: {
                 std::string& phone = card_.phones.add(parameters.preference).value;
                 unescapeInto(phone, value);
-                if (phone.size() >= 4 &&
+                if (parameters.uriValue && phone.size() >= 4 &&
                     equalsIgnoreCase(std::string_view(phone).substr(0, 4), "tel:")) {
                     phone.erase(0, 4);
                 }
