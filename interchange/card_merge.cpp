@@ -10,6 +10,7 @@
 #include "cardfile/card_file_lock.h"
 #include "cardfile/card_file_rewrite.h"
 #include "cardfile/record_reader.h"
+#include "interchange/descriptor.h"
 #include "platform/dos_names.h"
 #include "platform/replacement_file.h"
 
@@ -18,20 +19,6 @@ namespace quendle::interchange {
 namespace {
 
 using cardfile::CardRecord;
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 std::size_t hashOf(const CardRecord& card) {
     return std::hash<std::string_view>{}(card.bytes());

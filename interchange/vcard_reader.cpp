@@ -9,6 +9,7 @@
 #include "interchange/vcard.h"
 #include "interchange/vcard_lines.h"
 #include "interchange/vcard_values.h"
+#include "platform/dos_names.h"
 
 namespace quendle::interchange {
 
@@ -51,14 +52,6 @@ Property propertyNamed(std::string_view name) {
     // The card's frame, which no field needs to hold.
     if (n == "PRODID" || n == "REV") return Property::Frame;
     return Property::Other;
-}
-
-std::string upperName(std::string_view name) {
-    std::string out(name);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
 }
 
 void joinPresent(std::string& out, std::string_view first, std::string_view second,
@@ -179,7 +172,7 @@ private:
             }
             if (property == Property::Begin) {
                 // A card inside a card (2.1's AGENT) has no field of its own.
-                card_.notKept.push_back(upperName(content.name));
+                card_.notKept.push_back(platform::toUpperAscii(content.name));
                 skipNestedCard(number);
                 continue;
             }
@@ -240,7 +233,8 @@ private:
         if (property == Property::Frame || property == Property::Other) {
             // Checked all the same: bad text is bad input wherever it stands.
             if (parameters.charset.empty()) requireUtf8(content.value, source_, number);
-            if (property == Property::Other) card_.notKept.push_back(upperName(content.name));
+            if (property == Property::Other)
+                card_.notKept.push_back(platform::toUpperAscii(content.name));
             return;
         }
         const std::string_view value = decodedValue(content, parameters, number, decoded_);
