@@ -54,18 +54,6 @@ Property propertyNamed(std::string_view name) {
     return Property::Other;
 }
 
-void joinPresent(std::string& out, std::string_view first, std::string_view second,
-                 std::string_view between) {
-    if (isBlank(first)) {
-        out.assign(second);
-    } else if (isBlank(second)) {
-        out.assign(first);
-    } else {
-        out.assign(first);
-        (out += between) += second;
-    }
-}
-
 struct Ranked {
     int preference = 0;
     std::size_t order = 0;
