@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -74,7 +75,10 @@ private:
 }  // namespace
 
 MergeCounts mergeIntoCardFile(const std::filesystem::path& name, CardBatch incoming) {
-    const std::filesystem::path path = platform::resolveDosName(name.string());
+    std::filesystem::path path = platform::resolveDosName(name.string());
+    // A symbolic link stays: the file it leads to is locked and replaced.
+    std::error_code linkError;
+    if (auto real = std::filesystem::canonical(path, linkError); !linkError) path = real;
     auto lock = cardfile::CardFileLock::acquire(path, cardfile::kUtilityLockPatience);
     Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     const bool missing = file.get() < 0 && errno == ENOENT;

@@ -124,9 +124,12 @@ int runExport(const ExportRequest& request, int outputFd, std::ostream& err) {
             count = writeCards(fd, cardFile.string(), format,
                                [&](std::string_view bytes) { writeAll(outputFd, bytes); });
         } else {
-            const fs::path& destination = *request.destination;
+            // A symbolic link stays: the file it leads to is replaced.
+            std::error_code linkError;
+            fs::path destination = fs::canonical(*request.destination, linkError);
+            if (linkError) destination = *request.destination;
             if (sameFile(destination, cardFile)) {
-                err << "cardport: " << destination.string()
+                err << "cardport: " << request.destination->string()
                     << ": the destination is the card file itself\n";
                 return 1;
             }

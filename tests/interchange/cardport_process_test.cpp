@@ -149,6 +149,24 @@ TEST(CardportImport, BadInputWritesNothing) {
     }
 }
 
+TEST(Cardport, SymbolicLinksStayAndTheFilesTheyLeadToAreReplaced) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "real");
+    writeFile(dir / "real" / "CARDS.DAT", bytesOf({record({"BOB"})}));
+    std::filesystem::create_symlink("real/CARDS.DAT", dir / "LINK.DAT");
+    writeFile(dir / "in.vcf", "BEGIN:VCARD\nFN:Al\nEND:VCARD\n");
+    EXPECT_EQ(cardport(dir, {"import", "in.vcf", "LINK.DAT"}).status, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "LINK.DAT"));
+    EXPECT_EQ(readFile(dir / "real" / "CARDS.DAT"), bytesOf({record({"Al"}), record({"BOB"})}));
+
+    writeFile(dir / "real" / "out.csv", "old");
+    std::filesystem::create_symlink("real/out.csv", dir / "out.csv");
+    EXPECT_EQ(cardport(dir, {"export", "LINK.DAT", "out.csv"}).status, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "out.csv"));
+    EXPECT_EQ(readFile(dir / "real" / "out.csv"),
+              "Name,Address,City,State,Phone 1,Phone 2,Note\r\nAl,,,,,,\r\nBOB,,,,,,\r\n");
+}
+
 TEST(CardportImport, AVdirIsEveryVcfFileInIt) {
     TempDir dir;
     std::filesystem::create_directory(dir / "book");

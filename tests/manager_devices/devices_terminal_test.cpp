@@ -1,5 +1,6 @@
 // The real quendle in a pseudo-terminal under tmux: operating parameters that
-// last across a restart, and the reference screens giving the card back.
+// last across a restart, the reference screens giving the card back, and a
+// printer failure told in full once the terminal is back.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -58,6 +59,22 @@ TEST_F(DevicesInTerminal, ParametersChangedOnTheFormAreThereAfterARestart) {
     ASSERT_TRUE(waitForFile(dir / "QUIL.PRM", saved)) << tmux.screen();
     tmux.keys("M-x");
     ASSERT_TRUE(tmux.waitFor("EXIT 0")) << tmux.screen();
+}
+
+TEST_F(DevicesInTerminal, APrinterFailureIsNamedOnTheShellScreenAfterQuit) {
+    TmuxSession tmux(dir.path(), 80, 25, {"QUENDLE_LPT1=/nonexistent/lp0"});
+    ASSERT_TRUE(tmux.waitFor("CARDS:  2")) << tmux.screen();
+    tmux.keys("M-p");
+    ASSERT_TRUE(tmux.waitFor("ERROR NUMBER  24  - PRESS ANY KEY")) << tmux.screen();
+    EXPECT_EQ(tmux.screen().find("printer /nonexistent/lp0"), std::string::npos)
+        << "written over the card screen";
+    tmux.keys("Space");
+    tmux.keys("M-x");
+    ASSERT_TRUE(tmux.waitFor("EXIT 0")) << tmux.screen();
+    std::string shell = tmux.screen();
+    std::size_t note = shell.find("printer /nonexistent/lp0: No such file or directory");
+    EXPECT_NE(note, std::string::npos) << shell;
+    EXPECT_LT(shell.find("SHELL-BEFORE"), note) << shell;
 }
 
 TEST_F(DevicesInTerminal, TheReferenceScreensShowTheirTablesAndAnyKeyBringsTheCardBack) {

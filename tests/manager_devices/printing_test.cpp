@@ -2,6 +2,7 @@
 // (the exact bytes) or a device that fails.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -135,18 +136,29 @@ struct FailureCase {
     Key key;
     std::string target;
     std::string message;
+    std::string note;  // the line on standard error
 };
 
 TEST_F(PrintingTest, APrinterFailureIsReportedAndTheSameCardStaysOnShow) {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    const std::string fifo = (m.dir / "lp").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const FailureCase cases[] = {
-        {"out of paper, one card", Key::alt('P'), "/dev/full", "PRINTER NOT READY - PRESS ANY KEY"},
-        {"out of paper, all cards", Key::alt('Q'), "/dev/full",
-         "PRINTER NOT READY - PRESS ANY KEY"},
+        {"out of paper, one card", Key::alt('P'), "/dev/full", "PRINTER NOT READY - PRESS ANY KEY",
+         "printer /dev/full: No space left on device"},
+        {"out of paper, all cards", Key::alt('Q'), "/dev/full", "PRINTER NOT READY - PRESS ANY KEY",
+         "printer /dev/full: No space left on device"},
         {"not reachable, one card", Key::alt('P'), "/nonexistent/lp0",
-         "ERROR NUMBER  24  - PRESS ANY KEY"},
+         "ERROR NUMBER  24  - PRESS ANY KEY",
+         "printer /nonexistent/lp0: No such file or directory"},
         {"not reachable, all cards", Key::alt('Q'), "/nonexistent/lp0",
-         "ERROR NUMBER  24  - PRESS ANY KEY"},
+         "ERROR NUMBER  24  - PRESS ANY KEY",
+         "printer /nonexistent/lp0: No such file or directory"},
+        {"a FIFO nobody reads", Key::alt('P'), fifo, "ERROR NUMBER  24  - PRESS ANY KEY",
+         "printer " + fifo + ": No such device or address"},
+        {"a command that reads nothing", Key::alt('P'), "|sleep 0.1",
+         "ERROR NUMBER  25  - PRESS ANY KEY",
+         "printer |sleep 0.1: command ended without reading 176 bytes of the job"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -154,14 +166,18 @@ TEST_F(PrintingTest, APrinterFailureIsReportedAndTheSameCardStaysOnShow) {
         ManagerHarness reported;
         reported.writeCards("QUIL.DAT", {"ADAMS", "BAKER"});
         reported.press({keys::kDown, c.key});
+        ::testing::internal::CaptureStderr();
         EXPECT_FALSE(reported.start());  // the script ends at the error handler's key
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.note + "\n");
         EXPECT_EQ(reported.text(25, 20, 33), c.message);
         EXPECT_EQ(reported.text(25, 1, 9), "PRINTING ");
 
         ManagerHarness afterKey;
         afterKey.writeCards("QUIL.DAT", {"ADAMS", "BAKER"});
         afterKey.press({keys::kDown, c.key, Key::character(' ')});
+        ::testing::internal::CaptureStderr();
         afterKey.start();
+        ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(afterKey.text(25, 1, 65), std::string(65, ' '));
         EXPECT_EQ(afterKey.state().currentCard, 2);
         EXPECT_EQ(afterKey.state().record, namedCard("BAKER"));
@@ -179,7 +195,10 @@ TEST_F(PrintingTest, AFailureInsidePrintAllLeavesTheCardOnShowInTheRecordBuffer)
         // Room for the set-up, the first card and part of the second.
         FileSizeLimit limit(earlier.size() + kSetUp.size() + cardBlock(namedCard("ADAMS")).size() +
                             20);
+        ::testing::internal::CaptureStderr();
         EXPECT_FALSE(m.start());  // the script ends at the error handler's key
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "printer " + printerFile.string() + ": File too large\n");
     }
     EXPECT_EQ(m.text(25, 20, 33), "ERROR NUMBER  57  - PRESS ANY KEY");
     std::string firstRun = printed().substr(earlier.size());

@@ -109,4 +109,8 @@ ProgramResult runProgram(const std::string& name, const ProgramRun& run) {
     return result;
 }
 
+bool straceUsable() {
+    return std::system("strace -o /dev/null true 2>/dev/null") == 0;
+}
+
 }  // namespace quendle::test

@@ -30,4 +30,7 @@ std::filesystem::path programPath(const std::string& name);
 
 ProgramResult runProgram(const std::string& name, const ProgramRun& run);
 
+// strace is installed and may trace here.
+bool straceUsable();
+
 }  // namespace quendle::test

@@ -14,9 +14,6 @@
 
 namespace quendle::test {
 
-// strace is installed and may trace here.
-bool straceUsable();
-
 // One kind of system call failed or interrupted by strace.
 struct Injection {
     std::string syscall;
@@ -24,6 +21,9 @@ struct Injection {
     std::string tamper;
     // Only the calls on the file the program is given.
     bool onNamedFileOnly = false;
+    // Only the calls after the program wrote a line that begins with this
+    // (empty: after its first write).
+    std::string after = {};
 
     bool interrupts() const { return tamper.starts_with("signal"); }
 };
@@ -43,7 +43,8 @@ std::vector<std::string> straceWrapper(const std::filesystem::path& log, const I
 
 // The calls to tamper with one by one, numbered as strace counts them, from
 // a log of a run without tampering: those after the program's first write
-// (the loader's come before), or all calls on the named file.
+// (the loader's come before) or after its line `after`, or all calls on the
+// named file.
 std::vector<int> callsToSweep(const std::filesystem::path& log, const Injection& injection);
 
 // Runs the program once as `run` says without tampering ("" for `when`),
@@ -61,12 +62,21 @@ struct SmallDisk {
     std::string size;
     std::filesystem::path seed;
     std::filesystem::path result;
+    // Filled to the last block before the program runs, with the program's
+    // standard error going to a file on it.
+    bool filled = false;
 };
 // The program runs with the small disk as its current directory. Nothing
 // when no mount namespace with a tmpfs can be made here.
 std::optional<ProgramResult> runOnSmallDisk(const std::string& program,
                                             const std::vector<std::string>& args,
                                             const SmallDisk& disk);
+
+// The program runs in `dir`, bound read-only onto itself in a private mount
+// namespace. Nothing when that cannot be made here.
+std::optional<ProgramResult> runInReadOnlyDirectory(const std::string& program,
+                                                    const std::vector<std::string>& args,
+                                                    const std::filesystem::path& dir);
 
 // Runs a command, output discarded; true on exit status 0.
 bool runQuietly(const std::vector<std::string>& command);
