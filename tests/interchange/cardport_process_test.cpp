@@ -2,6 +2,7 @@
 // bytes, output, standard error and exit status out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -165,6 +166,28 @@ TEST(Cardport, SymbolicLinksStayAndTheFilesTheyLeadToAreReplaced) {
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "out.csv"));
     EXPECT_EQ(readFile(dir / "real" / "out.csv"),
               "Name,Address,City,State,Phone 1,Phone 2,Note\r\nAl,,,,,,\r\nBOB,,,,,,\r\n");
+}
+
+TEST(CardportImport, ADiskFailureWritesNothing) {
+    TempDir dir;
+    writeFile(dir / "CARDS.DAT", bytesOf({record({"KEEP"})}));
+    writeFile(dir / "in.vcf", "BEGIN:VCARD\nFN:New\nEND:VCARD\n");
+    ProgramRun run;
+    run.args = {"import", "in.vcf", "CARDS.DAT"};
+    run.cwd = dir.path();
+    // The new card file cannot be made to reach the disk.
+    run.wrapper = {"strace", "-f", "-o", "/dev/null", "-e", "inject=fsync:error=EIO"};
+    auto r = runProgram("cardport", run);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Input/output error\ncardport: nothing written\n"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(readFile(dir / "CARDS.DAT"), bytesOf({record({"KEEP"})}));
+    Strings left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        left.push_back(entry.path().filename().string());
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (Strings{"CARDS.DAT", "in.vcf"}));
 }
 
 TEST(CardportImport, AVdirIsEveryVcfFileInIt) {
