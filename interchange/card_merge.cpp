@@ -94,6 +94,7 @@ MergeCounts mergeIntoCardFile(const std::filesystem::path& name, CardBatch incom
     {
         const CardsPresent present(sourceFd);
         std::unordered_set<std::string_view> added;
+        added.reserve(incoming.size());
         for (std::size_t i = 0; i < incoming.size(); ++i) {
             const CardRecord& card = incoming[i];
             if (present.contains(card) || added.contains(card.bytes())) {
