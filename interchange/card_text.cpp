@@ -19,17 +19,6 @@ namespace {
 
 using cardfile::Field;
 
-bool isPrintableAscii(unsigned char c) {
-    return c >= 0x20 && c < 0x7F;
-}
-
-bool allPrintableAscii(std::string_view text) {
-    for (unsigned char c : text) {
-        if (!isPrintableAscii(c)) return false;
-    }
-    return true;
-}
-
 // The CP437 byte for each character of the Basic Multilingual Plane, 0 for none.
 const std::array<std::uint8_t, 0x10000>& cp437Bytes() {
     static const auto table = [] {
