@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "platform/printer_target.h"
@@ -17,6 +18,9 @@ constexpr std::string_view kCommandMark = "|";
 // The one place that tells the kinds of target apart.
 std::unique_ptr<PrinterTarget> openTarget(const PrinterSettings& settings) {
     if (settings.target.starts_with(kCommandMark)) return openCommandPrinter(settings);
+    if (std::optional<std::string_view> destination = pdfDestination(settings.target)) {
+        return openPdfPrinter(settings, *destination);
+    }
     return openDevicePrinter(settings);
 }
 

@@ -1,7 +1,8 @@
-// The first parallel printer, LPT1: a device or a file to append to, or a
-// command to pipe into. Every write is handed on at once, unbuffered. A
-// printer never holds the program up for long: opening does not wait, and a
-// printer that takes no byte for the stall limit is a printer not ready.
+// The first parallel printer, LPT1: a device or a file to append to, a
+// command to pipe into, or a PDF. Every write to a device or command is
+// handed on at once, unbuffered. A printer never holds the program up for
+// long: opening does not wait, and a printer that takes no byte for the
+// stall limit is a printer not ready.
 #pragma once
 
 #include <chrono>
@@ -14,7 +15,8 @@ namespace quendle::platform {
 // What LPT1 stands for: QUENDLE_LPT1 when set and not empty, else /dev/lp0.
 // A path names a device, a FIFO or an existing file (appended to; a missing
 // file is an unreachable printer, never created); "|command" pipes into the
-// command, run by /bin/sh -c.
+// command, run by /bin/sh -c; "pdf:FILE" and "pdf:|command" lay each job out
+// as pages on QUENDLE_PAPER and deliver it as one PDF when the job ends.
 std::string printerTarget();
 
 // Where a printer command's own standard output and error go: to this

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,15 @@ public:
 std::unique_ptr<PrinterTarget> openDevicePrinter(const PrinterSettings& settings);
 // "|command": the command after the bar, its standard input a pipe.
 std::unique_ptr<PrinterTarget> openCommandPrinter(const PrinterSettings& settings);
+// What follows "pdf:" in a PDF printer's target; none for another target.
+std::optional<std::string_view> pdfDestination(std::string_view target);
+// "pdf:FILE" or "pdf:|COMMAND", `destination` being what follows "pdf:": the
+// job laid out on QUENDLE_PAPER as one PDF, written over FILE or piped into
+// COMMAND when the job ends. Throws Error: device unavailable for an unknown
+// paper or no font to print with, device time-out when no file can be made
+// beside FILE.
+std::unique_ptr<PrinterTarget> openPdfPrinter(const PrinterSettings& settings,
+                                              std::string_view destination);
 
 // "printer TARGET: TEXT", so the user can tell which printer failed and why.
 Error printerError(int errorCode, const std::string& target, std::string_view text, int err);
