@@ -27,6 +27,10 @@ command -v pkg-config >/dev/null || need+=(pkg-config)
 [ -f /usr/include/fontconfig/fontconfig.h ] || need+=(libfontconfig-dev)
 [ -f /usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf ] || need+=(fonts-dejavu-core)
 command -v pdftotext >/dev/null || need+=(poppler-utils)
+# cardport's readers: CSV, JSON, and Unicode for the card text.
+[ -f /usr/include/csv.h ] || need+=(libcsv-dev)
+[ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
+[ -f /usr/include/unicode/translit.h ] || need+=(libicu-dev)
 if [ ${#need[@]} -gt 0 ]; then
   SUDO=""
   [ "$(id -u)" -eq 0 ] || SUDO=sudo
