@@ -1,0 +1,288 @@
+#include "interchange/sync_plan.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <deque>
+#include <map>
+#include <optional>
+#include <string_view>
+#include <tuple>
+#include <unordered_map>
+
+namespace quendle::interchange {
+
+using cardfile::CardRecord;
+using cardfile::Field;
+using cardfile::RecordKind;
+
+namespace {
+
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+bool isCard(const CardRecord& record) {
+    return record.kind() == RecordKind::Live;
+}
+
+std::string nameOf(const CardRecord& record) {
+    return std::string(cardfile::trimTrailingSpaces(record.field(Field::Name)));
+}
+
+int fieldsInCommon(const CardRecord& a, const CardRecord& b) {
+    int same = 0;
+    for (Field f : cardfile::kAllFields) same += a.field(f) == b.field(f) ? 1 : 0;
+    return same;
+}
+
+// For each state entry, the card of `cards` that it stands for now, or kNone.
+// Within the cards of one name an unchanged card is found first; each other
+// entry then pairs with the card it has most fields in common with (the
+// first of equals), so a card of a shared name keeps its UID when another of that name is
+// changed, added or deleted.
+std::vector<std::size_t> matchCards(const std::vector<CardRecord>& cards,
+                                    const std::vector<SyncedCard>& state) {
+    std::map<std::string_view, std::vector<std::size_t>> cardsByName;
+    for (std::size_t j = 0; j < cards.size(); ++j) {
+        if (isCard(cards[j])) cardsByName[cards[j].field(Field::Name)].push_back(j);
+    }
+    std::map<std::string_view, std::vector<std::size_t>> stateByName;
+    for (std::size_t i = 0; i < state.size(); ++i) {
+        stateByName[state[i].record.field(Field::Name)].push_back(i);
+    }
+    std::vector<std::size_t> cardOf(state.size(), kNone);
+    std::vector<bool> taken(cards.size(), false);
+    for (const auto& [name, entries] : stateByName) {
+        auto found = cardsByName.find(name);
+        if (found == cardsByName.end()) continue;
+        const std::vector<std::size_t>& candidates = found->second;
+        for (std::size_t i : entries) {
+            for (std::size_t j : candidates) {
+                if (taken[j] || cards[j] != state[i].record) continue;
+                taken[j] = true;
+                cardOf[i] = j;
+                break;
+            }
+        }
+        // The closest pairs first.
+        std::vector<std::tuple<int, std::size_t, std::size_t>> pairs;
+        for (std::size_t i : entries) {
+            if (cardOf[i] != kNone) continue;
+            for (std::size_t j : candidates) {
+                if (!taken[j]) pairs.emplace_back(-fieldsInCommon(cards[j], state[i].record), i, j);
+            }
+        }
+        std::sort(pairs.begin(), pairs.end());
+        for (auto [common, i, j] : pairs) {
+            if (cardOf[i] != kNone || taken[j]) continue;
+            taken[j] = true;
+            cardOf[i] = j;
+        }
+    }
+    return cardOf;
+}
+
+class Planner {
+public:
+    Planner(const std::vector<CardRecord>& cards, const std::vector<SyncedCard>& state,
+            const std::vector<VdirCard>& vdir, const std::function<std::string()>& newUid)
+        : cards_(cards), state_(state), vdir_(vdir), newUid_(newUid), vdirTaken_(vdir.size()) {
+        for (std::size_t k = 0; k < vdir.size(); ++k) vdirByHref_[vdir[k].href] = k;
+    }
+
+    SyncPlan run() {
+        std::vector<std::size_t> cardOf = matchCards(cards_, state_);
+        std::vector<std::size_t> stateOf(cards_.size(), kNone);
+        for (std::size_t i = 0; i < state_.size(); ++i) {
+            if (cardOf[i] != kNone) stateOf[cardOf[i]] = i;
+        }
+        std::vector<std::size_t> addedHere;
+        for (std::size_t j = 0; j < cards_.size(); ++j) {
+            if (!isCard(cards_[j])) {
+                entries_.push_back({cards_[j], std::nullopt});
+            } else if (stateOf[j] == kNone) {
+                addedHere.push_back(j);
+            } else {
+                keptHere(cards_[j], state_[stateOf[j]]);
+            }
+        }
+        for (std::size_t i = 0; i < state_.size(); ++i) {
+            if (cardOf[i] == kNone) deletedHere(state_[i]);
+        }
+        addNewCards(addedHere);
+        return finish();
+    }
+
+private:
+    struct Entry {
+        CardRecord record;
+        std::optional<SyncedCard> link;
+    };
+
+    // The vdir file a state entry names, or nullptr when it is gone.
+    const VdirCard* fileOf(const SyncedCard& synced) {
+        auto found = vdirByHref_.find(synced.href);
+        if (found == vdirByHref_.end() || vdirTaken_[found->second]) return nullptr;
+        vdirTaken_[found->second] = true;
+        return &vdir_[found->second];
+    }
+
+    // A file whose card has no name (any more) is left alone and reported.
+    bool unnamed(const VdirCard* file) {
+        if (file == nullptr || isCard(file->record)) return false;
+        plan_.unnamed.push_back(file->href);
+        return true;
+    }
+
+    static bool changedThere(const SyncedCard& synced, const VdirCard& file) {
+        return file.fileHash != synced.fileHash && file.record != synced.record;
+    }
+
+    void link(const CardRecord& record, const std::string& href, const std::string& uid,
+              std::uint64_t hash) {
+        entries_.push_back({record, SyncedCard{href, uid, hash, record}});
+    }
+
+    // A card of this side written to a file of its own, as a new card there.
+    void writeNew(const CardRecord& record) {
+        std::string uid = newUid_();
+        std::string href = hrefForUid(uid);
+        plan_.writes.push_back({href, uid, record});
+        link(record, href, uid, 0);
+        ++plan_.toVdir.added;
+    }
+
+    void rewrite(const CardRecord& record, const SyncedCard& synced) {
+        plan_.writes.push_back({synced.href, synced.uid, record});
+        link(record, synced.href, synced.uid, 0);
+    }
+
+    void keptHere(const CardRecord& card, const SyncedCard& synced) {
+        bool changedHere = card != synced.record;
+        const VdirCard* file = fileOf(synced);
+        bool lostItsName = unnamed(file);
+        if (file == nullptr || lostItsName) {
+            if (!changedHere) {
+                ++plan_.toCardFile.removed;
+                return;
+            }
+            // Changed here, gone there: the change is kept and goes back,
+            // never over a file that is still there.
+            plan_.conflicts.push_back(nameOf(card));
+            if (lostItsName) {
+                writeNew(card);
+            } else {
+                rewrite(card, synced);
+                ++plan_.toVdir.added;
+            }
+            return;
+        }
+        if (!changedThere(synced, *file)) {
+            if (changedHere) {
+                rewrite(card, synced);
+                ++plan_.toVdir.changed;
+            } else {
+                link(card, synced.href, synced.uid, file->fileHash);
+            }
+            return;
+        }
+        if (!changedHere) {
+            ++plan_.toCardFile.changed;
+            link(file->record, file->href, synced.uid, file->fileHash);
+        } else if (card == file->record) {
+            link(card, file->href, synced.uid, file->fileHash);  // the same change on both sides
+        } else {
+            // Changed on both sides: this side's card stays and gets a file
+            // of its own; the other side's file stays and becomes a second
+            // card.
+            plan_.conflicts.push_back(nameOf(card));
+            writeNew(card);
+            link(file->record, file->href, synced.uid, file->fileHash);
+            ++plan_.toCardFile.added;
+        }
+    }
+
+    void deletedHere(const SyncedCard& synced) {
+        const VdirCard* file = fileOf(synced);
+        if (file == nullptr || unnamed(file)) return;
+        if (!changedThere(synced, *file)) {
+            plan_.removals.push_back(file->href);
+            ++plan_.toVdir.removed;
+            return;
+        }
+        // Deleted here, changed there: the change is kept and comes back.
+        plan_.conflicts.push_back(nameOf(file->record));
+        link(file->record, file->href, synced.uid, file->fileHash);
+        ++plan_.toCardFile.added;
+    }
+
+    // Cards new on this side and files new on the other. A new card equal to
+    // a new file (both sides filled from the same contacts) is paired with
+    // it rather than copied both ways.
+    void addNewCards(const std::vector<std::size_t>& addedHere) {
+        std::vector<std::size_t> newFiles;
+        std::unordered_map<std::string_view, std::deque<std::size_t>> newFilesByCard;
+        for (std::size_t k = 0; k < vdir_.size(); ++k) {
+            if (vdirTaken_[k] || unnamed(&vdir_[k])) continue;
+            newFiles.push_back(k);
+            newFilesByCard[vdir_[k].record.bytes()].push_back(k);
+        }
+        for (std::size_t j : addedHere) {
+            auto same = newFilesByCard.find(cards_[j].bytes());
+            if (same == newFilesByCard.end() || same->second.empty()) {
+                writeNew(cards_[j]);
+                continue;
+            }
+            linkFile(vdir_[same->second.front()]);
+            vdirTaken_[same->second.front()] = true;
+            same->second.pop_front();
+        }
+        for (std::size_t k : newFiles) {
+            if (vdirTaken_[k]) continue;
+            linkFile(vdir_[k]);
+            ++plan_.toCardFile.added;
+        }
+    }
+
+    void linkFile(const VdirCard& file) {
+        if (file.uid.empty()) {
+            // A file without a UID gets one when this side first rewrites it.
+            link(file.record, file.href, newUid_(), file.fileHash);
+        } else {
+            link(file.record, file.href, file.uid, file.fileHash);
+        }
+    }
+
+    SyncPlan finish() {
+        std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+            return a.record.field(Field::Name) < b.record.field(Field::Name);
+        });
+        plan_.cards.reserve(entries_.size());
+        for (Entry& entry : entries_) {
+            plan_.cards.push_back(entry.record);
+            if (entry.link) plan_.state.push_back(std::move(*entry.link));
+        }
+        plan_.cardsChanged = plan_.cards != cards_;
+        return std::move(plan_);
+    }
+
+    const std::vector<CardRecord>& cards_;
+    const std::vector<SyncedCard>& state_;
+    const std::vector<VdirCard>& vdir_;
+    const std::function<std::string()>& newUid_;
+    std::unordered_map<std::string_view, std::size_t> vdirByHref_;
+    std::vector<bool> vdirTaken_;
+    std::vector<Entry> entries_;
+    SyncPlan plan_;
+};
+
+}  // namespace
+
+SyncPlan planSync(const std::vector<CardRecord>& cards, const std::vector<SyncedCard>& state,
+                  const std::vector<VdirCard>& vdir, const std::function<std::string()>& newUid) {
+    return Planner(cards, state, vdir, newUid).run();
+}
+
+std::string hrefForUid(const std::string& uid) {
+    return uid + ".vcf";
+}
+
+}  // namespace quendle::interchange

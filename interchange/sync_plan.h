@@ -1,0 +1,77 @@
+// Keeping a card file and a vdir in step: what the last sync left, what each
+// side holds now, and the plan that carries every change to the other side.
+// Pure: the caller reads both sides and carries the plan out.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cardfile/card_record.h"
+
+namespace quendle::interchange {
+
+// A card as the last sync left it on both sides.
+struct SyncedCard {
+    std::string href;            // its file's name in the vdir
+    std::string uid;             // its vCard UID
+    std::uint64_t fileHash = 0;  // of the file's bytes as last written or read
+    cardfile::CardRecord record;
+};
+
+// One card file of the vdir as it is now.
+struct VdirCard {
+    std::string href;
+    std::string uid;  // empty when the file has none
+    std::uint64_t fileHash = 0;
+    cardfile::CardRecord record;
+};
+
+// A vCard file to (re)write with a card, keeping its UID.
+struct VcardWrite {
+    std::string href;
+    std::string uid;
+    cardfile::CardRecord record;
+};
+
+struct SideCounts {
+    int added = 0;
+    int changed = 0;
+    int removed = 0;
+    bool operator==(const SideCounts&) const = default;
+};
+
+struct SyncPlan {
+    // The card file afterwards, in name order; cards the sync leaves alone
+    // (empty and deleted records) stay.
+    std::vector<cardfile::CardRecord> cards;
+    bool cardsChanged = false;
+    std::vector<VcardWrite> writes;
+    std::vector<std::string> removals;  // hrefs
+    // The state afterwards, in the order of `cards`. A written file's hash is
+    // known only once it is written: its entry holds 0 until then.
+    std::vector<SyncedCard> state;
+
+    SideCounts toCardFile;
+    SideCounts toVdir;
+    // Names of the cards changed on both sides (the card file's kept, the
+    // other added as a second card) or changed on one side and deleted on
+    // the other (kept as changed).
+    std::vector<std::string> conflicts;
+    // Vdir files whose card has no name: a card file cannot hold them, so
+    // they are left alone.
+    std::vector<std::string> unnamed;
+};
+
+// `cards` is the whole card file, `state` what the last sync left (empty
+// before the first), `vdir` every vCard file of the vdir. `newUid` makes a
+// UID for a card that has none.
+SyncPlan planSync(const std::vector<cardfile::CardRecord>& cards,
+                  const std::vector<SyncedCard>& state, const std::vector<VdirCard>& vdir,
+                  const std::function<std::string()>& newUid);
+
+// The file name a new card gets in the vdir.
+std::string hrefForUid(const std::string& uid);
+
+}  // namespace quendle::interchange
