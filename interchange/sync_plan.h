@@ -18,6 +18,7 @@ struct SyncedCard {
     std::string uid;             // its vCard UID
     std::uint64_t fileHash = 0;  // of the file's bytes as last written or read
     cardfile::CardRecord record;
+    bool operator==(const SyncedCard&) const = default;
 };
 
 // One card file of the vdir as it is now.
