@@ -1,10 +1,11 @@
 #include "interchange/sync_state.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 
+#include "interchange/parse_error.h"
 #include "interchange/vdir.h"
-#include "platform/error.h"
 
 namespace quendle::interchange {
 
@@ -123,11 +124,9 @@ std::string formatSyncState(const SyncState& state) {
 
 SyncState parseSyncState(std::string_view text, std::string_view sourceName) {
     SyncState state;
-    int lineNumber = 0;
+    std::size_t lineNumber = 0;
     auto fail = [&] {
-        throw platform::Error(
-            platform::code::kBadFileMode,
-            std::string(sourceName) + ":" + std::to_string(lineNumber) + ": not a sync state line");
+        throw ParseError(sourceName, std::max<std::size_t>(lineNumber, 1), "not a sync state line");
     };
     while (!text.empty()) {
         ++lineNumber;

@@ -22,7 +22,7 @@ struct SyncState {
 };
 
 std::string formatSyncState(const SyncState& state);
-// Throws platform::Error naming `sourceName` and the line on a malformed file.
+// Throws ParseError naming `sourceName` and the line on a malformed file.
 SyncState parseSyncState(std::string_view text, std::string_view sourceName);
 
 }  // namespace quendle::interchange

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/error.h"
+#include "interchange/parse_error.h"
 
 namespace quendle::interchange {
 namespace {
@@ -29,7 +29,7 @@ TEST(SyncState, AMalformedFileIsRefusedWithItsLine) {
         int line;
     };
     const Case cases[] = {
-        {"", 0},
+        {"", 1},
         {"some other file\n", 1},
         {good.substr(0, good.size() - 1), 3},                      // cut short
         {good.substr(0, good.find('\n') + 1) + "card-file\n", 2},  // no card file
@@ -45,7 +45,7 @@ TEST(SyncState, AMalformedFileIsRefusedWithItsLine) {
         try {
             parseSyncState(c.text, "VDIR/state");
             ADD_FAILURE() << "accepted";
-        } catch (const platform::Error& e) {
+        } catch (const ParseError& e) {
             EXPECT_EQ(std::string(e.what()),
                       "VDIR/state:" + std::to_string(c.line) + ": not a sync state line");
         }

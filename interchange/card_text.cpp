@@ -1,0 +1,175 @@
+#include "interchange/card_text.h"
+
+#include <unicode/normalizer2.h>
+#include <unicode/translit.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+#include <array>
+#include <memory>
+#include <unordered_map>
+
+#include "platform/cp437.h"
+
+namespace quendle::interchange {
+
+namespace {
+
+using cardfile::Field;
+
+bool isPrintableAscii(unsigned char c) {
+    return c >= 0x20 && c < 0x7F;
+}
+
+bool allPrintableAscii(std::string_view text) {
+    for (unsigned char c : text) {
+        if (!isPrintableAscii(c)) return false;
+    }
+    return true;
+}
+
+// The CP437 byte for each character of the Basic Multilingual Plane, 0 for none.
+const std::array<std::uint8_t, 0x10000>& cp437Bytes() {
+    static const auto table = [] {
+        auto t = std::make_unique<std::array<std::uint8_t, 0x10000>>();
+        t->fill(0);
+        for (char32_t c = 0; c < 0x10000; ++c) {
+            if (auto byte = platform::unicodeToCp437(c); byte && *byte != 0) (*t)[c] = *byte;
+        }
+        return t;
+    }();
+    return *table;
+}
+
+// Symbols the Latin transliteration leaves alone.
+constexpr std::pair<char32_t, std::string_view> kSymbols[] = {
+    {U'\u20AC', "EUR"},
+    {U'\u2122', "TM"},
+    {U'\u00A9', "(C)"},
+    {U'\u00AE', "(R)"},
+};
+
+std::string transliterate(char32_t c) {
+    for (auto [symbol, text] : kSymbols) {
+        if (symbol == c) return std::string(text);
+    }
+    static const std::unique_ptr<icu::Transliterator> toAscii = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Transliterator> t(
+            icu::Transliterator::createInstance("Any-Latin; Latin-ASCII", UTRANS_FORWARD, status));
+        return U_SUCCESS(status) ? std::move(t) : nullptr;
+    }();
+    if (!toAscii) return "?";
+    icu::UnicodeString text(static_cast<UChar32>(c));
+    toAscii->transliterate(text);
+    std::string ascii;
+    text.toUTF8String(ascii);
+    if (ascii.empty() || !allPrintableAscii(ascii)) return "?";
+    return ascii;
+}
+
+// Each character's ASCII form is worked out once.
+std::string_view nearestAscii(char32_t c) {
+    static std::unordered_map<char32_t, std::string> known;
+    auto it = known.find(c);
+    if (it == known.end()) it = known.emplace(c, transliterate(c)).first;
+    return it->second;
+}
+
+bool isLineBreak(char32_t c) {
+    return c == 0x0A || c == 0x0D || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+bool isControl(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c < 0xA0);
+}
+
+// Decomposed accents ("e" and a combining acute) are composed first, so they
+// find their CP437 letter.
+std::string composed(std::string_view utf8) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status) || nfc->isNormalizedUTF8(utf8, status)) return std::string(utf8);
+    std::string out;
+    icu::StringByteSink<std::string> sink(&out);
+    status = U_ZERO_ERROR;
+    nfc->normalizeUTF8(0, utf8, sink, nullptr, status);
+    return U_SUCCESS(status) ? out : std::string(utf8);
+}
+
+}  // namespace
+
+MappingCounts& MappingCounts::operator+=(const MappingCounts& other) {
+    shortenedFields += other.shortenedFields;
+    replacedCharacters += other.replacedCharacters;
+    propertiesNotKept += other.propertiesNotKept;
+    return *this;
+}
+
+std::string toCp437(std::string_view utf8, MappingCounts& counts) {
+    if (allPrintableAscii(utf8)) return std::string(utf8);
+    const std::string text = composed(utf8);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int64_t>(text.size());
+    const auto& table = cp437Bytes();
+    std::string out;
+    out.reserve(text.size());
+    std::int64_t i = 0;
+    while (i < length) {
+        UChar32 c;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0) {
+            out += '?';
+            ++counts.replacedCharacters;
+        } else if (isLineBreak(static_cast<char32_t>(c))) {
+            // A CR LF pair is one line break.
+            if (c == 0x0D && i < length && bytes[i] == 0x0A) ++i;
+            out += ' ';
+        } else if (isControl(static_cast<char32_t>(c))) {
+            out += ' ';
+            ++counts.replacedCharacters;
+        } else if (c < 0x10000 && table[static_cast<std::size_t>(c)] != 0) {
+            out += static_cast<char>(table[static_cast<std::size_t>(c)]);
+        } else {
+            out += nearestAscii(static_cast<char32_t>(c));
+            ++counts.replacedCharacters;
+        }
+    }
+    return out;
+}
+
+bool setFieldText(cardfile::CardRecord& record, Field f, std::string_view utf8,
+                  MappingCounts& counts) {
+    std::string text = toCp437(utf8, counts);
+    if (f == Field::Name) {
+        text.erase(0, text.find_first_not_of(' '));
+        if (!text.empty() && text.front() == '~') {
+            text.front() = '-';
+            ++counts.replacedCharacters;
+        }
+    }
+    const bool cut = cardfile::trimTrailingSpaces(text).size() > cardfile::widthOf(f);
+    if (cut) ++counts.shortenedFields;
+    record.setField(f, text);
+    return cut;
+}
+
+std::string cp437ToUtf8(std::string_view bytes) {
+    if (allPrintableAscii(bytes)) return std::string(bytes);
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 2);
+    for (unsigned char byte : bytes) {
+        const char32_t c = byte == 255 ? U'\u00A0' : platform::cp437ToUnicode(byte);
+        char encoded[U8_MAX_LENGTH];
+        std::int32_t n = 0;
+        U8_APPEND_UNSAFE(encoded, n, static_cast<UChar32>(c));
+        out.append(encoded, static_cast<std::size_t>(n));
+    }
+    return out;
+}
+
+std::string fieldText(const cardfile::CardRecord& record, Field f) {
+    return cp437ToUtf8(cardfile::trimTrailingSpaces(record.field(f)));
+}
+
+}  // namespace quendle::interchange

@@ -1,0 +1,102 @@
+#include "interchange/vcard_values.h"
+
+#include <unicode/ucnv.h>
+
+#include <memory>
+
+namespace quendle::interchange {
+
+namespace {
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// The end of the component starting at `from`: the next ";" not escaped.
+std::size_t componentEnd(std::string_view value, std::size_t from) {
+    for (std::size_t i = from; i < value.size(); ++i) {
+        if (value[i] == '\\')
+            ++i;
+        else if (value[i] == ';')
+            return i;
+    }
+    return value.size();
+}
+
+}  // namespace
+
+std::string decodeQuotedPrintable(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '=' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
+            hexValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> convertToUtf8(std::string_view bytes, std::string_view charset) {
+    UErrorCode status = U_ZERO_ERROR;
+    const std::string name(charset);
+    std::unique_ptr<UConverter, decltype(&ucnv_close)> from(ucnv_open(name.c_str(), &status),
+                                                            &ucnv_close);
+    if (U_FAILURE(status)) return std::nullopt;
+    std::unique_ptr<UConverter, decltype(&ucnv_close)> to(ucnv_open("UTF-8", &status), &ucnv_close);
+    if (U_FAILURE(status)) return std::nullopt;
+    std::string out(bytes.size() * 4 + 4, '\0');
+    char* target = out.data();
+    const char* source = bytes.data();
+    ucnv_convertEx(to.get(), from.get(), &target, out.data() + out.size(), &source,
+                   bytes.data() + bytes.size(), nullptr, nullptr, nullptr, nullptr, true, true,
+                   &status);
+    if (U_FAILURE(status)) return std::nullopt;
+    out.resize(static_cast<std::size_t>(target - out.data()));
+    return out;
+}
+
+std::string unescapeText(std::string_view value, std::optional<std::string_view> commaJoin) {
+    if (value.find_first_of(commaJoin ? "\\," : "\\") == std::string_view::npos) {
+        return std::string(value);
+    }
+    std::string out;
+    out.reserve(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (c == ',' && commaJoin) {
+            out += *commaJoin;
+        } else if (c != '\\' || i + 1 == value.size()) {
+            out += c;
+        } else {
+            const char next = value[++i];
+            if (next == 'n' || next == 'N')
+                out += '\n';
+            else if (next == '\\' || next == ';' || next == ',')
+                out += next;
+            else
+                (out += '\\') += next;
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> splitComponents(std::string_view value,
+                                         std::optional<std::string_view> commaJoin) {
+    std::vector<std::string> components;
+    std::size_t start = 0;
+    while (true) {
+        const auto end = componentEnd(value, start);
+        components.push_back(unescapeText(value.substr(start, end - start), commaJoin));
+        if (end == value.size()) return components;
+        start = end + 1;
+    }
+}
+
+}  // namespace quendle::interchange
