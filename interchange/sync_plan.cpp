@@ -166,7 +166,7 @@ private:
             }
             // Changed here, gone there: the change is kept and goes back,
             // never over a file that is still there.
-            plan_.conflicts.push_back(nameOf(card));
+            conflict(SyncConflict::Kind::ChangedAndDeleted, card);
             if (lostItsName) {
                 writeNew(card);
             } else {
@@ -186,16 +186,16 @@ private:
         }
         if (!changedHere) {
             ++plan_.toCardFile.changed;
-            link(file->record, file->href, synced.uid, file->fileHash);
+            take(*file, synced.uid);
         } else if (card == file->record) {
             link(card, file->href, synced.uid, file->fileHash);  // the same change on both sides
         } else {
             // Changed on both sides: this side's card stays and gets a file
             // of its own; the other side's file stays and becomes a second
             // card.
-            plan_.conflicts.push_back(nameOf(card));
+            conflict(SyncConflict::Kind::ChangedOnBoth, card);
             writeNew(card);
-            link(file->record, file->href, synced.uid, file->fileHash);
+            take(*file, synced.uid);
             ++plan_.toCardFile.added;
         }
     }
@@ -209,8 +209,8 @@ private:
             return;
         }
         // Deleted here, changed there: the change is kept and comes back.
-        plan_.conflicts.push_back(nameOf(file->record));
-        link(file->record, file->href, synced.uid, file->fileHash);
+        conflict(SyncConflict::Kind::ChangedAndDeleted, file->record);
+        take(*file, synced.uid);
         ++plan_.toCardFile.added;
     }
 
@@ -225,6 +225,12 @@ private:
             newFiles.push_back(k);
             newFilesByCard[vdir_[k].record.bytes()].push_back(k);
         }
+        // New cards of one name come in the order of their bytes, not of
+        // their files' names, so every card file filled from the same vdir
+        // is the same.
+        std::stable_sort(newFiles.begin(), newFiles.end(), [&](std::size_t a, std::size_t b) {
+            return vdir_[a].record.bytes() < vdir_[b].record.bytes();
+        });
         for (std::size_t j : addedHere) {
             auto same = newFilesByCard.find(cards_[j].bytes());
             if (same == newFilesByCard.end() || same->second.empty()) {
@@ -238,17 +244,24 @@ private:
         for (std::size_t k : newFiles) {
             if (vdirTaken_[k]) continue;
             linkFile(vdir_[k]);
+            plan_.taken.push_back(vdir_[k].href);
             ++plan_.toCardFile.added;
         }
     }
 
     void linkFile(const VdirCard& file) {
-        if (file.uid.empty()) {
-            // A file without a UID gets one when this side first rewrites it.
-            link(file.record, file.href, newUid_(), file.fileHash);
-        } else {
-            link(file.record, file.href, file.uid, file.fileHash);
-        }
+        // A file without a UID gets one when this side first rewrites it.
+        link(file.record, file.href, file.uid.empty() ? newUid_() : file.uid, file.fileHash);
+    }
+
+    // The card of a vdir file comes into the card file.
+    void take(const VdirCard& file, const std::string& uid) {
+        link(file.record, file.href, uid, file.fileHash);
+        plan_.taken.push_back(file.href);
+    }
+
+    void conflict(SyncConflict::Kind kind, const CardRecord& card) {
+        plan_.conflicts.push_back({kind, nameOf(card)});
     }
 
     SyncPlan finish() {

@@ -43,6 +43,17 @@ struct SideCounts {
     bool operator==(const SideCounts&) const = default;
 };
 
+// A card changed on one side and changed or deleted on the other.
+struct SyncConflict {
+    enum class Kind {
+        ChangedOnBoth,      // the card file's card kept, the other added as a second card
+        ChangedAndDeleted,  // the change kept and carried back
+    };
+    Kind kind;
+    std::string name;
+    bool operator==(const SyncConflict&) const = default;
+};
+
 struct SyncPlan {
     // The card file afterwards, in name order; cards the sync leaves alone
     // (empty and deleted records) stay.
@@ -56,10 +67,9 @@ struct SyncPlan {
 
     SideCounts toCardFile;
     SideCounts toVdir;
-    // Names of the cards changed on both sides (the card file's kept, the
-    // other added as a second card) or changed on one side and deleted on
-    // the other (kept as changed).
-    std::vector<std::string> conflicts;
+    std::vector<SyncConflict> conflicts;
+    // The vdir files whose cards came into the card file, added or changed.
+    std::vector<std::string> taken;
     // Vdir files whose card has no name: a card file cannot hold them, so
     // they are left alone.
     std::vector<std::string> unnamed;

@@ -11,6 +11,8 @@ command -v tmux >/dev/null || need+=(tmux)
 command -v strace >/dev/null || need+=(strace)
 command -v unshare >/dev/null || need+=(util-linux)
 command -v chattr >/dev/null || need+=(e2fsprogs)
+command -v radicale >/dev/null || need+=(radicale)
+command -v vdirsyncer >/dev/null || need+=(vdirsyncer)
 if [ ${#need[@]} -gt 0 ]; then
   SUDO=""
   [ "$(id -u)" -eq 0 ] || SUDO=sudo

@@ -125,9 +125,20 @@ TEST(SyncPlan, AFirstSyncCarriesEachSideToTheOtherAndPairsCardsBothHold) {
     EXPECT_EQ(plan.writes[0].uid, "uid-1");
     EXPECT_EQ(plan.toCardFile, (SideCounts{1, 0, 0}));
     EXPECT_EQ(plan.toVdir, (SideCounts{1, 0, 0}));
+    EXPECT_EQ(plan.taken, (std::vector<std::string>{"phone-1.vcf"}));
     EXPECT_TRUE(world.inStep());
     EXPECT_EQ(world.state.size(), 3u);
     EXPECT_EQ(world.fileOf("Brown").uid, "phone-2");
+}
+
+TEST(SyncPlan, NewCardsOfOneNameComeInTheOrderOfTheirBytesNotOfTheirFiles) {
+    SyncWorld world;
+    world.putFile("a.vcf", "a", card("Smith, Jo", "2"));
+    world.putFile("b.vcf", "b", card("Smith, Jo", "1"));
+    world.sync();
+    ASSERT_EQ(world.cards.size(), 2u);
+    EXPECT_EQ(phoneOf(world.cards[0]), "1");
+    EXPECT_EQ(phoneOf(world.cards[1]), "2");
 }
 
 TEST(SyncPlan, ASecondSyncWithNothingChangedDoesNothing) {
@@ -160,6 +171,7 @@ TEST(SyncPlan, ChangesAndDeletionsOnEitherSideReachTheOther) {
     EXPECT_EQ(plan.removals.size(), 1u);
     EXPECT_EQ(plan.toVdir, (SideCounts{0, 1, 1}));
     EXPECT_EQ(plan.toCardFile, (SideCounts{0, 1, 1}));
+    EXPECT_EQ(plan.taken, (std::vector<std::string>{world.fileOf("Cole").href}));
     EXPECT_TRUE(plan.conflicts.empty());
     EXPECT_TRUE(world.inStep());
     EXPECT_FALSE(world.sync().cardsChanged);
@@ -181,7 +193,9 @@ TEST(SyncPlan, ACardChangedOnBothSidesKeepsThisSidesAndAddsTheOtherAsASecondCard
     world.editFile("Adams", card("Adams, Ann", "there"));
     const SyncPlan& plan = world.sync();
 
-    EXPECT_EQ(plan.conflicts, (std::vector<std::string>{"Adams, Ann"}));
+    EXPECT_EQ(plan.conflicts,
+              (std::vector<SyncConflict>{{SyncConflict::Kind::ChangedOnBoth, "Adams, Ann"}}));
+    EXPECT_EQ(plan.taken, (std::vector<std::string>{annFile}));
     ASSERT_EQ(world.cards.size(), 2u);
     EXPECT_EQ(phoneOf(world.cards[0]), "here");  // the card file's card first
     EXPECT_EQ(phoneOf(world.cards[1]), "there");
@@ -209,7 +223,9 @@ TEST(SyncPlan, AChangeMeetingADeletionIsKept) {
             world.editFile("Adams", card("Adams, Ann", "new"));
         }
         const SyncPlan& plan = world.sync();
-        EXPECT_EQ(plan.conflicts, (std::vector<std::string>{"Adams, Ann"}));
+        EXPECT_EQ(
+            plan.conflicts,
+            (std::vector<SyncConflict>{{SyncConflict::Kind::ChangedAndDeleted, "Adams, Ann"}}));
         EXPECT_TRUE(plan.removals.empty());
         ASSERT_EQ(world.cards.size(), 2u);
         EXPECT_EQ(phoneOf(world.cards[0]), "new");

@@ -1,0 +1,180 @@
+#include "interchange/card_sync.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "cardfile/card_file.h"
+#include "interchange/card_text.h"
+#include "interchange/parse_error.h"
+#include "interchange/sync_plan.h"
+#include "interchange/sync_state.h"
+#include "interchange/vcard.h"
+#include "interchange/vdir.h"
+#include "platform/dos_names.h"
+#include "platform/error.h"
+
+namespace quendle::interchange {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A failure that stops the sync before anything is written.
+class Refusal : public std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// A random (version 4) UUID.
+std::string newUuid() {
+    static std::random_device random;
+    std::uint8_t bytes[16];
+    for (std::size_t i = 0; i < sizeof bytes; i += 4) {
+        std::uint32_t word = random();
+        for (std::size_t k = 0; k < 4; ++k)
+            bytes[i + k] = static_cast<std::uint8_t>(word >> (8 * k));
+    }
+    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);
+    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string uuid;
+    for (std::size_t i = 0; i < sizeof bytes; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) uuid += '-';
+        uuid += kHex[bytes[i] >> 4];
+        uuid += kHex[bytes[i] & 15];
+    }
+    return uuid;
+}
+
+struct VdirContents {
+    std::vector<VdirCard> cards;
+    std::unordered_map<std::string, MappingCounts> counts;  // by href
+};
+
+VdirContents readVdir(const fs::path& vdir) {
+    VdirContents contents;
+    for (std::string& href : listVcardFiles(vdir)) {
+        fs::path path = vdir / href;
+        std::string bytes = readWholeFile(path);
+        std::vector<ImportedCard> cards = readVcards(bytes, path.string());
+        if (cards.size() != 1) {
+            throw Refusal(path.string() + ": holds " + std::to_string(cards.size()) +
+                          " cards; a vdir file holds one");
+        }
+        contents.counts[href] = cards[0].counts;
+        contents.cards.push_back(
+            {std::move(href), std::move(cards[0].uid), contentHash(bytes), cards[0].record});
+    }
+    return contents;
+}
+
+SyncState readState(const fs::path& vdir) {
+    fs::path path = vdir / kSyncStateName;
+    std::error_code ec;
+    if (!fs::exists(path, ec)) return {};
+    return parseSyncState(readWholeFile(path), path.string());
+}
+
+void prepareVdir(const fs::path& vdir) {
+    std::error_code ec;
+    fs::create_directory(vdir, ec);
+    if (ec) throw platform::errorFromErrno(ec.value(), vdir.string());
+    if (!fs::is_directory(vdir, ec)) throw platform::errorFromErrno(ENOTDIR, vdir.string());
+}
+
+// Carries out the plan: the card file, then the vdir, then the state.
+void carryOut(SyncPlan& plan, cardfile::CardFile& cardFile, const fs::path& vdir,
+              const std::string& cardPath) {
+    if (plan.cardsChanged) cardFile.replaceAll(plan.cards);
+    std::unordered_map<std::string, std::uint64_t> written;
+    for (const VcardWrite& write : plan.writes) {
+        std::string bytes = writeVcard(write.record, write.uid);
+        replaceFile(vdir, write.href, bytes);
+        written[write.href] = contentHash(bytes);
+    }
+    for (const std::string& href : plan.removals) {
+        fs::path path = vdir / href;
+        std::error_code ec;
+        if (!fs::remove(path, ec) && ec) throw platform::errorFromErrno(ec.value(), path.string());
+    }
+    for (SyncedCard& synced : plan.state) {
+        auto found = written.find(synced.href);
+        if (found != written.end()) synced.fileHash = found->second;
+    }
+    std::string state = formatSyncState({cardPath, std::move(plan.state)});
+    fs::path statePath = vdir / kSyncStateName;
+    std::error_code ec;
+    if (!fs::exists(statePath, ec) || readWholeFile(statePath) != state) {
+        replaceFile(vdir, std::string(kSyncStateName), state);
+    }
+}
+
+std::string cards(int n) {
+    return std::to_string(n) + (n == 1 ? " card" : " cards");
+}
+
+void report(const SyncPlan& plan, const VdirContents& vdir, const fs::path& cardPath,
+            const fs::path& vdirPath, std::ostream& err) {
+    auto side = [&](const fs::path& name, const SideCounts& counts) {
+        err << "cardport: " << name.string() << ": " << cards(counts.added) << " added, "
+            << counts.changed << " changed, " << counts.removed << " removed\n";
+    };
+    side(cardPath, plan.toCardFile);
+    side(vdirPath, plan.toVdir);
+    MappingCounts taken;
+    for (const std::string& href : plan.taken) taken += vdir.counts.at(href);
+    err << "cardport: " << taken.shortenedFields << " fields shortened, " << taken.propertiesNotKept
+        << " properties not kept, " << taken.replacedCharacters << " characters replaced\n";
+    for (const SyncConflict& conflict : plan.conflicts) {
+        err << "cardport: conflict: " << cp437ToUtf8(conflict.name) << ": "
+            << (conflict.kind == SyncConflict::Kind::ChangedOnBoth
+                    ? "changed on both sides; the card file's card is kept and the other "
+                      "added as a second card"
+                    : "changed on one side and deleted on the other; the changed card is kept")
+            << "\n";
+    }
+    for (const std::string& href : plan.unnamed) {
+        err << "cardport: " << (vdirPath / href).string()
+            << ": a card without a name, left alone\n";
+    }
+}
+
+}  // namespace
+
+int syncCardFile(std::string_view cardFileName, const fs::path& vdir, std::ostream& err) {
+    try {
+        prepareVdir(vdir);
+        SyncState state = readState(vdir);
+        fs::path cardPath = platform::resolveDosName(cardfile::trimTrailingSpaces(cardFileName));
+        std::error_code ec;
+        bool cardFileExisted = fs::exists(cardPath, ec);
+        std::string absoluteCardPath = fs::absolute(cardPath).lexically_normal().string();
+        if (!state.cardFile.empty() && state.cardFile != absoluteCardPath) {
+            throw Refusal(vdir.string() + " is kept in step with " + state.cardFile +
+                          ", not with " + absoluteCardPath + " (remove " +
+                          (vdir / kSyncStateName).string() + " to pair them afresh)");
+        }
+        if (!cardFileExisted && !state.cards.empty()) {
+            // An empty card file would take every card off the other side.
+            throw Refusal(cardPath.string() + ": the card file is gone; " + vdir.string() +
+                          " was kept in step with it");
+        }
+        cardfile::CardFile cardFile;
+        cardFile.open(cardFileName);
+        VdirContents contents = readVdir(vdir);
+        SyncPlan plan = planSync(cardFile.readAll(), state.cards, contents.cards, newUuid);
+        carryOut(plan, cardFile, vdir, absoluteCardPath);
+        report(plan, contents, cardPath, vdir, err);
+        return 0;
+    } catch (const std::exception& e) {
+        err << "cardport: " << e.what() << "\n";
+        return 1;
+    }
+}
+
+}  // namespace quendle::interchange
