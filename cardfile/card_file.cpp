@@ -151,8 +151,7 @@ void CardFile::replaceAll(const std::vector<CardRecord>& records) {
     replacement.write(bytes);
     // Opened before the rename, so that once the new file has taken the card
     // file's place nothing can leave this object on the old, unlinked one.
-    int fd = ::open(replacement.path().c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) platform::throwErrno(replacement.path().string());
+    int fd = replacement.duplicate();
     try {
         replacement.commit(path_);
     } catch (...) {

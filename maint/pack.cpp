@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "cardfile/record_reader.h"
-#include "maint/deferred_signals.h"
+#include "platform/deferred_signals.h"
 #include "maint/record_output.h"
 #include "maint/source_file.h"
 #include "platform/error.h"
@@ -103,7 +103,7 @@ int runTrunsel(std::span<const std::string> args, std::ostream& out, std::ostrea
     for (const std::string& name : args) {
         out << "Processing " << name << '\n' << std::flush;
         // Each file is either packed or left as it was, with no copy left over.
-        DeferredSignals deferred;
+        platform::DeferredSignals deferred;
         if (std::optional<PackFailure> failure = pack(name)) {
             err << failure->step << ": " << std::strerror(failure->error) << '\n' << std::flush;
         }

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "cardfile/record_reader.h"
-#include "maint/deferred_signals.h"
+#include "platform/deferred_signals.h"
 #include "maint/source_file.h"
 #include "maint/split_request.h"
 #include "maint/split_target.h"
@@ -117,7 +117,7 @@ int split(const SplitRequest& request, std::ostream& out, std::ostream& err) {
     {
         // No interruption between creating the targets and completing or
         // removing them.
-        DeferredSignals deferred;
+        platform::DeferredSignals deferred;
         std::optional<SourceFile> source;
         try {
             source.emplace(request.source);

@@ -1,11 +1,14 @@
 #include "platform/replacement_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "platform/error.h"
 
@@ -30,9 +33,19 @@ fs::path directoryOf(const fs::path& name) {
 
 ReplacementFile::ReplacementFile(const fs::path& directory) {
     std::string name = (directory / "QUXXXXXX").string();
-    fd_ = ::mkstemp(name.data());
+    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd_ < 0) throwErrno(name);
     path_ = name;
+    // Locked until it is closed, and only then marked by having no
+    // permissions at all until the rename gives it its target's: a file of
+    // this name and mark that no one holds locked is a killed writer's.
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) ::fchmod(fd_, 0);
+}
+
+int ReplacementFile::duplicate() const {
+    int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) throwErrno(path_.string());
+    return fd;
 }
 
 ReplacementFile::~ReplacementFile() {
@@ -57,6 +70,38 @@ void ReplacementFile::write(std::string_view bytes) {
     }
 }
 
+void ReplacementFile::copyFrom(int fd, std::uint64_t offset, std::uint64_t length) {
+    auto from = static_cast<off_t>(offset);
+    while (length > 0) {
+        ssize_t n = ::copy_file_range(fd, &from, fd_, nullptr, length, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
+                      errno == EOPNOTSUPP)) {
+            copyThroughBuffer(fd, static_cast<std::uint64_t>(from), length);
+            return;
+        }
+        if (n < 0) throwErrno(path_.string());
+        if (n == 0) throw errorFromErrno(EIO, path_.string());
+        length -= static_cast<std::uint64_t>(n);
+    }
+}
+
+void ReplacementFile::copyThroughBuffer(int fd, std::uint64_t offset, std::uint64_t length) {
+    constexpr std::uint64_t kBlock = 1 << 20;
+    std::vector<char> buffer(static_cast<std::size_t>(std::min(length, kBlock)));
+    while (length > 0) {
+        ssize_t got = ::pread(fd, buffer.data(), static_cast<std::size_t>(std::min(length, kBlock)),
+                              static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throwErrno(path_.string());
+        if (got == 0) throw errorFromErrno(EIO, path_.string());
+        auto n = static_cast<std::size_t>(got);
+        write({buffer.data(), n});
+        offset += n;
+        length -= n;
+    }
+}
+
 void ReplacementFile::flush() {
     if (::fsync(fd_) != 0) throwErrno(path_.string());
 }
@@ -69,8 +114,9 @@ void ReplacementFile::commit(const fs::path& target) {
         throw;
     }
     committed_ = true;
-    // The rename itself reaches the disk with the directory.
-    int dir = ::open(directoryOf(target).c_str(), O_RDONLY | O_DIRECTORY);
+    // The rename itself reaches the disk with the directory. The new file is
+    // in place by now, so a failure here is no failure of the replacement.
+    int dir = ::open(directoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);

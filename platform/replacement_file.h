@@ -1,10 +1,20 @@
 // A file that takes the place of another in one step: written in full beside
-// its target, flushed to disk, then renamed over it. Until then the target
-// keeps its old bytes, and a replacement that is not committed is removed.
+// its target, flushed to disk, then renamed over it and the directory flushed.
+// Until then the target keeps its old bytes, and a replacement that is not
+// committed is removed. The signals that end a program are held back while a
+// replacement exists, so an interrupt never leaves one behind. Until the
+// rename the file has no permission bits and a lock held by its writer: a
+// file so marked that no one holds is a killed writer's leftover (see
+// cardfile/stale_temporaries.h).
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
+
+#include "platform/deferred_signals.h"
 
 namespace quendle::platform {
 
@@ -18,7 +28,14 @@ public:
     ReplacementFile& operator=(const ReplacementFile&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
+    // A second descriptor of the file, which stays on it after the rename;
+    // the caller closes it.
+    int duplicate() const;
     void write(std::string_view bytes);
+    // Appends `length` bytes of the file `fd` from `offset`, in the kernel
+    // where it can (copy_file_range), else through a buffer. Fewer bytes
+    // there than asked for is an input error (EIO).
+    void copyFrom(int fd, std::uint64_t offset, std::uint64_t length);
     // Writes the file through to disk, so a failure to complete it can be
     // told apart from a failure of the rename. Throws Error on failure.
     void flush();
@@ -31,7 +48,9 @@ public:
 private:
     void replace(const std::filesystem::path& target);
     void discard();
+    void copyThroughBuffer(int fd, std::uint64_t offset, std::uint64_t length);
 
+    DeferredSignals deferred_;
     std::filesystem::path path_;
     int fd_ = -1;
     bool committed_ = false;

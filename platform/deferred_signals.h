@@ -5,7 +5,7 @@
 
 #include <signal.h>
 
-namespace quendle::maint {
+namespace quendle::platform {
 
 class DeferredSignals {
 public:
@@ -18,4 +18,4 @@ private:
     sigset_t previous_;
 };
 
-}  // namespace quendle::maint
+}  // namespace quendle::platform

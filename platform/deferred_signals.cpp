@@ -1,8 +1,8 @@
-#include "maint/deferred_signals.h"
+#include "platform/deferred_signals.h"
 
 #include <initializer_list>
 
-namespace quendle::maint {
+namespace quendle::platform {
 
 DeferredSignals::DeferredSignals() {
     sigset_t held;
@@ -15,4 +15,4 @@ DeferredSignals::~DeferredSignals() {
     sigprocmask(SIG_SETMASK, &previous_, nullptr);
 }
 
-}  // namespace quendle::maint
+}  // namespace quendle::platform

@@ -1,0 +1,119 @@
+#include "cardfile/card_file_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <string>
+#include <thread>
+
+namespace quendle::cardfile {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::chrono::milliseconds kRetryPause{20};
+
+std::string inUseText(const fs::path& cardFile, pid_t holder) {
+    std::string text = cardFile.filename().string() + ": in use";
+    if (holder > 0) text += " by process " + std::to_string(holder);
+    return text;
+}
+
+pid_t holderOf(int fd) {
+    char text[16] = {};
+    ssize_t got = ::pread(fd, text, sizeof text - 1, 0);
+    if (got <= 0) return 0;
+    pid_t pid = 0;
+    std::from_chars(text, text + got, pid);
+    return pid;
+}
+
+// The lock file still bears its name: a holder that let go removes it, and
+// a lock on a removed file protects nothing.
+bool stillNamed(int fd, const fs::path& path) {
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+}  // namespace
+
+CardFileInUse::CardFileInUse(const fs::path& cardFile, pid_t holder)
+    : platform::Error(platform::code::kPermissionDenied, inUseText(cardFile, holder), EWOULDBLOCK),
+      holder_(holder) {}
+
+fs::path lockPathOf(const fs::path& cardFile) {
+    std::string name = cardFile.filename().string();
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return cardFile.parent_path() / ("." + name + ".LCK");
+}
+
+CardFileLock CardFileLock::acquire(const fs::path& cardFile, std::chrono::milliseconds patience) {
+    const fs::path path = lockPathOf(cardFile);
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    for (;;) {
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (fd < 0) platform::throwErrno(path.string());
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            if (!stillNamed(fd, path)) {
+                ::close(fd);
+                continue;
+            }
+            std::string pid = std::to_string(::getpid()) + "\n";
+            if (::ftruncate(fd, 0) != 0 ||
+                ::pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
+                int err = errno;
+                ::unlink(path.c_str());
+                ::close(fd);
+                throw platform::errorFromErrno(err, path.string());
+            }
+            return CardFileLock(fd, path);
+        }
+        int err = errno;
+        if (err != EWOULDBLOCK) {
+            ::close(fd);
+            throw platform::errorFromErrno(err, path.string());
+        }
+        pid_t holder = holderOf(fd);
+        ::close(fd);
+        if (std::chrono::steady_clock::now() >= deadline) throw CardFileInUse(cardFile, holder);
+        std::this_thread::sleep_for(kRetryPause);
+    }
+}
+
+CardFileLock::CardFileLock(CardFileLock&& other) noexcept
+    : fd_(other.fd_), path_(std::move(other.path_)) {
+    other.fd_ = -1;
+}
+
+CardFileLock& CardFileLock::operator=(CardFileLock&& other) noexcept {
+    if (this != &other) {
+        release();
+        fd_ = other.fd_;
+        path_ = std::move(other.path_);
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+CardFileLock::~CardFileLock() {
+    release();
+}
+
+void CardFileLock::release() {
+    if (fd_ < 0) return;
+    // Removed while still held, so no one can take a lock on a file that is
+    // about to lose its name.
+    ::unlink(path_.c_str());
+    ::close(fd_);
+    fd_ = -1;
+}
+
+}  // namespace quendle::cardfile

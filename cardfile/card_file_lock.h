@@ -1,0 +1,62 @@
+// The one-writer lock of a card file. Every program that writes a card file
+// holds it from before it reads the cards it changes until the new file is
+// in place. The card file itself is replaced by a rename on every change, so
+// the lock lies on a file of its own beside it: ".<NAME>.LCK", the card
+// file's name in capitals, as DOS names are one in any case. The holder
+// writes its process number into it, so that others can say who holds it,
+// and removes it when it lets go.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "platform/error.h"
+
+namespace quendle::cardfile {
+
+// The lock is held by another live process.
+class CardFileInUse : public platform::Error {
+public:
+    CardFileInUse(const std::filesystem::path& cardFile, pid_t holder);
+    // 0 when the holder has not written its number yet.
+    pid_t holder() const { return holder_; }
+
+private:
+    pid_t holder_;
+};
+
+class CardFileLock {
+public:
+    // Takes the lock of the card file `cardFile` (the path as it lies on
+    // disk), waiting up to `patience` for a holder to let go. Throws
+    // CardFileInUse when it is still held then, and platform::Error when the
+    // lock file cannot be made (a directory that takes no new file: nothing
+    // can replace the card file there either).
+    static CardFileLock acquire(const std::filesystem::path& cardFile,
+                                std::chrono::milliseconds patience);
+
+    CardFileLock(CardFileLock&& other) noexcept;
+    CardFileLock& operator=(CardFileLock&& other) noexcept;
+    CardFileLock(const CardFileLock&) = delete;
+    CardFileLock& operator=(const CardFileLock&) = delete;
+    ~CardFileLock();
+
+    // Lets go early; the destructor does it otherwise.
+    void release();
+
+private:
+    CardFileLock(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
+
+    int fd_ = -1;
+    std::filesystem::path path_;
+};
+
+// The lock file of `cardFile`.
+std::filesystem::path lockPathOf(const std::filesystem::path& cardFile);
+
+// How long a utility waits for the lock before it gives up on a file.
+inline constexpr std::chrono::milliseconds kUtilityLockPatience{2000};
+
+}  // namespace quendle::cardfile

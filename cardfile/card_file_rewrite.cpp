@@ -1,0 +1,386 @@
+#include "cardfile/card_file_rewrite.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <optional>
+#include <string_view>
+
+#include "platform/replacement_file.h"
+
+namespace quendle::cardfile {
+
+namespace fs = std::filesystem;
+using platform::ReplacementFile;
+
+namespace {
+
+constexpr std::size_t kNameWidth = 30;
+// Records read at a time where the file is looked through: about 1 MiB.
+constexpr std::size_t kBlockRecords = 6944;
+constexpr std::int64_t kAfterEverything = std::numeric_limits<std::int64_t>::max();
+
+template <typename Work>
+auto during(RewriteStep step, Work&& work) {
+    try {
+        return work();
+    } catch (const RewriteFailure&) {
+        throw;
+    } catch (const platform::Error& e) {
+        throw RewriteFailure(step, e);
+    } catch (const std::bad_alloc&) {
+        throw RewriteFailure(step, platform::Error(platform::code::kOutOfStringSpace,
+                                                   "out of string space", ENOMEM));
+    }
+}
+
+int compareNames(const char* a, const char* b) {
+    return std::memcmp(a, b, kNameWidth);
+}
+
+// The records of the card file being rewritten, read where they lie.
+class Source {
+public:
+    explicit Source(int fd) : fd_(fd) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) platform::throwErrno("card file");
+        length_ = static_cast<std::uint64_t>(st.st_size);
+    }
+
+    std::uint64_t length() const { return length_; }
+    // Cards as the card manager counts them, a last fragment of 76 bytes or more included.
+    std::int64_t count() const { return cardCountForLength(length_); }
+    // Whole records.
+    std::int64_t whole() const { return static_cast<std::int64_t>(length_ / kRecordSize); }
+    int fd() const { return fd_; }
+
+    // Card i, from 0; bytes past the end read as spaces.
+    CardRecord at(std::int64_t i) const {
+        CardRecord record;
+        read(record.data(), kRecordSize, i);
+        return record;
+    }
+    std::array<char, kNameWidth> nameAt(std::int64_t i) const {
+        std::array<char, kNameWidth> name;
+        name.fill(' ');
+        read(name.data(), kNameWidth, i);
+        return name;
+    }
+    // Up to `records` records from card i on into `buffer`; the bytes read.
+    std::size_t readBlock(char* buffer, std::int64_t i, std::size_t records) const {
+        return readAt(buffer, records * kRecordSize, static_cast<std::uint64_t>(i) * kRecordSize);
+    }
+
+private:
+    void read(char* into, std::size_t size, std::int64_t i) const {
+        readAt(into, size, static_cast<std::uint64_t>(i) * kRecordSize);
+    }
+    std::size_t readAt(char* into, std::size_t size, std::uint64_t offset) const {
+        std::size_t done = 0;
+        while (done < size) {
+            ssize_t got = ::pread(fd_, into + done, size - done, static_cast<off_t>(offset + done));
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) platform::throwErrno("card file");
+            if (got == 0) break;
+            done += static_cast<std::size_t>(got);
+        }
+        return done;
+    }
+
+    int fd_;
+    std::uint64_t length_ = 0;
+};
+
+// The first card from which `reaches` holds; it must hold for every later card.
+template <typename Predicate>
+std::int64_t firstWhere(const Source& source, Predicate reaches) {
+    std::int64_t low = 0;
+    std::int64_t high = source.count();
+    while (low < high) {
+        std::int64_t middle = low + (high - low) / 2;
+        if (reaches(source.nameAt(middle))) {
+            high = middle;
+        } else {
+            low = middle + 1;
+        }
+    }
+    return low;
+}
+
+struct Range {
+    std::int64_t begin;
+    std::int64_t end;
+};
+
+// The cards whose name is `name`, in a file in name order.
+Range cardsNamed(const Source& source, const char* name) {
+    return {firstWhere(source, [&](const auto& n) { return compareNames(n.data(), name) >= 0; }),
+            firstWhere(source, [&](const auto& n) { return compareNames(n.data(), name) > 0; })};
+}
+
+// The cards whose first byte is `first`, in a file in name order.
+Range cardsBeginningWith(const Source& source, char first) {
+    auto byte = static_cast<unsigned char>(first);
+    return {firstWhere(source,
+                       [&](const auto& n) { return static_cast<unsigned char>(n[0]) >= byte; }),
+            firstWhere(source,
+                       [&](const auto& n) { return static_cast<unsigned char>(n[0]) > byte; })};
+}
+
+// Where card `old` is now, from 0, in a file in name order; none when gone.
+std::optional<std::int64_t> findInOrder(const Source& source, const CardRecord& old,
+                                        std::int64_t seenAt) {
+    if (seenAt >= 1 && seenAt <= source.count() && source.at(seenAt - 1) == old) return seenAt - 1;
+    Range same = cardsNamed(source, old.data());
+    for (std::int64_t i = same.begin; i < same.end; ++i) {
+        if (source.at(i) == old) return i;
+    }
+    return std::nullopt;
+}
+
+struct Insertion {
+    CardRecord card;
+    // Insert before card `before` of the old file.
+    std::int64_t before;
+    // The stable sort's tie-break among cards of one name: the card number
+    // it would have stood at before the sort.
+    std::int64_t standing;
+};
+
+// The new file: the old one's cards, less those dropped, with the insertions
+// placed among them; written in runs.
+class OrderedPlan {
+public:
+    explicit OrderedPlan(const Source& source) : source_(source) {}
+
+    void drop(Range range) {
+        if (range.begin < range.end) drops_.push_back(range);
+    }
+    void insert(const CardRecord& card, std::int64_t standing) {
+        Range same = cardsNamed(source_, card.data());
+        std::int64_t before = std::clamp(standing, same.begin, same.end);
+        insertions_.push_back({card, before, standing});
+    }
+    bool changesNothing() const {
+        return drops_.empty() && insertions_.empty() &&
+               source_.length() % kRecordSize == 0;
+    }
+
+    void writeTo(ReplacementFile& copy) {
+        std::sort(drops_.begin(), drops_.end(),
+                  [](const Range& a, const Range& b) { return a.begin < b.begin; });
+        std::stable_sort(insertions_.begin(), insertions_.end(),
+                         [](const Insertion& a, const Insertion& b) {
+                             if (a.before != b.before) return a.before < b.before;
+                             int order = compareNames(a.card.data(), b.card.data());
+                             if (order != 0) return order < 0;
+                             return a.standing < b.standing;
+                         });
+        for (const Insertion& insertion : insertions_) {
+            copyUpTo(copy, insertion.before);
+            copy.write(insertion.card.bytes());
+        }
+        copyUpTo(copy, source_.count());
+    }
+
+private:
+    // Copies the cards from the cursor to `end` that are not dropped.
+    void copyUpTo(ReplacementFile& copy, std::int64_t end) {
+        while (cursor_ < end) {
+            auto drop = std::find_if(drops_.begin(), drops_.end(),
+                                     [&](const Range& r) { return r.end > cursor_; });
+            if (drop != drops_.end() && drop->begin <= cursor_) {
+                cursor_ = drop->end;
+                continue;
+            }
+            std::int64_t runEnd = drop == drops_.end() ? end : std::min(end, drop->begin);
+            copyRun(copy, cursor_, runEnd);
+            cursor_ = runEnd;
+        }
+    }
+    void copyRun(ReplacementFile& copy, std::int64_t begin, std::int64_t end) {
+        std::int64_t wholeEnd = std::min(end, source_.whole());
+        if (begin < wholeEnd) {
+            copy.copyFrom(source_.fd(), static_cast<std::uint64_t>(begin) * kRecordSize,
+                          static_cast<std::uint64_t>(wholeEnd - begin) * kRecordSize);
+        }
+        // The last fragment, counted as a card, is completed with spaces.
+        if (end > wholeEnd) copy.write(source_.at(wholeEnd).bytes());
+    }
+
+    const Source& source_;
+    std::vector<Range> drops_;
+    std::vector<Insertion> insertions_;
+    std::int64_t cursor_ = 0;
+};
+
+// Plans the edit on a file in name order; false when it changes no byte.
+bool planInOrder(const Source& source, const CardFileEdit& edit, OrderedPlan& plan) {
+    for (const CardFileEdit::Change& change : edit.changes()) {
+        std::optional<std::int64_t> at;
+        if (change.old) at = findInOrder(source, *change.old, change.seenAt);
+        // Written back unchanged, a card stays where it is.
+        if (at && change.updated && *change.updated == *change.old) continue;
+        if (at) plan.drop({*at, *at + 1});
+        if (change.updated && (!edit.packs() || change.updated->kind() == RecordKind::Live)) {
+            plan.insert(*change.updated, at.value_or(kAfterEverything));
+        }
+    }
+    if (edit.packs()) {
+        plan.drop(cardsBeginningWith(source, ' '));
+        plan.drop(cardsBeginningWith(source, '~'));
+    }
+    return !plan.changesNothing();
+}
+
+// A file out of name order: put in order in memory, as writing the changes
+// in place and sorting the whole file stably would.
+void writeSortedInMemory(const Source& source, const CardFileEdit& edit, ReplacementFile& copy) {
+    struct Entry {
+        CardRecord card;
+        std::int64_t standing;
+        bool dropped = false;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(static_cast<std::size_t>(source.count()) + edit.changes().size());
+    std::vector<char> block(kBlockRecords * kRecordSize);
+    for (std::int64_t i = 0; i < source.count(); i += static_cast<std::int64_t>(kBlockRecords)) {
+        std::size_t got = source.readBlock(block.data(), i, kBlockRecords);
+        for (std::size_t at = 0; at < got; at += kRecordSize) {
+            entries.push_back({CardRecord(std::string_view(block.data() + at,
+                                                           std::min(kRecordSize, got - at))),
+                               static_cast<std::int64_t>(entries.size())});
+        }
+    }
+    entries.resize(static_cast<std::size_t>(source.count()));
+    std::int64_t added = 0;
+    for (const CardFileEdit::Change& change : edit.changes()) {
+        std::int64_t standing = source.count() + added++;
+        if (change.old) {
+            auto seen = static_cast<std::size_t>(change.seenAt - 1);
+            auto found = change.seenAt >= 1 && seen < entries.size() && !entries[seen].dropped &&
+                                 entries[seen].card == *change.old
+                             ? entries.begin() + static_cast<std::ptrdiff_t>(seen)
+                             : std::find_if(entries.begin(), entries.end(), [&](const Entry& e) {
+                                   return !e.dropped && e.card == *change.old;
+                               });
+            if (found != entries.end()) {
+                found->dropped = true;
+                standing = found->standing;
+            }
+        }
+        if (change.updated) entries.push_back({*change.updated, standing});
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        int order = compareNames(a.card.data(), b.card.data());
+        return order != 0 ? order < 0 : a.standing < b.standing;
+    });
+    for (const Entry& entry : entries) {
+        if (entry.dropped || (edit.packs() && entry.card.kind() != RecordKind::Live)) continue;
+        copy.write(entry.card.bytes());
+    }
+}
+
+int commit(ReplacementFile& copy, const fs::path& target) {
+    during(RewriteStep::WriteCopy, [&] { copy.flush(); });
+    int fd = during(RewriteStep::MakeCopy, [&] { return copy.duplicate(); });
+    try {
+        during(RewriteStep::Replace, [&] { copy.commit(target); });
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    return fd;
+}
+
+}  // namespace
+
+void CardFileEdit::add(const CardRecord& card) {
+    changes_.push_back({std::nullopt, 0, card});
+}
+
+void CardFileEdit::replace(const CardRecord& old, std::int64_t seenAt, const CardRecord& updated) {
+    changes_.push_back({old, seenAt, updated});
+}
+
+void CardFileEdit::remove(const CardRecord& old, std::int64_t seenAt) {
+    changes_.push_back({old, seenAt, std::nullopt});
+}
+
+bool inNameOrder(int source) {
+    Source cards(source);
+    std::vector<char> block(kBlockRecords * kRecordSize);
+    std::array<char, kNameWidth> previous{};
+    bool first = true;
+    for (std::int64_t i = 0; i < cards.count(); i += static_cast<std::int64_t>(kBlockRecords)) {
+        std::size_t got = cards.readBlock(block.data(), i, kBlockRecords);
+        for (std::size_t at = 0; at + kNameWidth <= got; at += kRecordSize) {
+            if (!first && compareNames(previous.data(), block.data() + at) > 0) return false;
+            std::memcpy(previous.data(), block.data() + at, kNameWidth);
+            first = false;
+        }
+    }
+    return true;
+}
+
+int rewriteInNameOrder(int source, const fs::path& target, const CardFileEdit& edit,
+                       SourceOrder order) {
+    const Source cards = during(RewriteStep::ReadCardFile, [&] { return Source(source); });
+    bool ordered = order == SourceOrder::ByName ||
+                   during(RewriteStep::ReadCardFile, [&] { return inNameOrder(source); });
+    std::optional<OrderedPlan> plan;
+    if (ordered) {
+        plan.emplace(cards);
+        bool changes = during(RewriteStep::ReadCardFile, [&] { return planInOrder(cards, edit, *plan); });
+        if (!changes) {
+            int fd = ::fcntl(source, F_DUPFD_CLOEXEC, 0);
+            if (fd < 0) throw RewriteFailure(RewriteStep::ReadCardFile,
+                                             platform::errorFromErrno(errno, target.string()));
+            return fd;
+        }
+    }
+    std::optional<ReplacementFile> copy;
+    during(RewriteStep::MakeCopy, [&] { copy.emplace(platform::directoryOf(target)); });
+    during(RewriteStep::WriteCopy, [&] {
+        if (plan) {
+            plan->writeTo(*copy);
+        } else {
+            writeSortedInMemory(cards, edit, *copy);
+        }
+    });
+    return commit(*copy, target);
+}
+
+void packInFileOrder(int source, const fs::path& target) {
+    const Source cards = during(RewriteStep::ReadCardFile, [&] { return Source(source); });
+    std::optional<ReplacementFile> copy;
+    during(RewriteStep::MakeCopy, [&] { copy.emplace(platform::directoryOf(target)); });
+    std::vector<char> block(kBlockRecords * kRecordSize);
+    for (std::int64_t i = 0; i < cards.whole(); i += static_cast<std::int64_t>(kBlockRecords)) {
+        std::size_t got = during(RewriteStep::ReadCardFile,
+                                 [&] { return cards.readBlock(block.data(), i, kBlockRecords); });
+        std::size_t whole = got - got % kRecordSize;
+        // Runs of live records go out as one write each.
+        std::size_t run = 0;
+        for (std::size_t at = 0; at <= whole; at += kRecordSize) {
+            bool live = at < whole && classify(static_cast<unsigned char>(block[at])) ==
+                                          RecordKind::Live;
+            if (live) continue;
+            if (at > run) {
+                during(RewriteStep::WriteCopy,
+                       [&] { copy->write(std::string_view(block.data() + run, at - run)); });
+            }
+            run = at + kRecordSize;
+        }
+    }
+    ::close(commit(*copy, target));
+}
+
+}  // namespace quendle::cardfile
