@@ -1,6 +1,7 @@
 #include "interchange/card_sync.h"
 
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -10,6 +11,9 @@
 #include <vector>
 
 #include "cardfile/card_file.h"
+#include "cardfile/card_file_lock.h"
+#include "cardfile/card_file_rewrite.h"
+#include "cardfile/stale_temporaries.h"
 #include "interchange/card_text.h"
 #include "interchange/parse_error.h"
 #include "interchange/sync_plan.h"
@@ -88,9 +92,20 @@ void prepareVdir(const fs::path& vdir) {
 }
 
 // Carries out the plan: the card file, then the vdir, then the state.
-void carryOut(SyncPlan& plan, cardfile::CardFile& cardFile, const fs::path& vdir,
-              const std::string& cardPath) {
-    if (plan.cardsChanged) cardFile.replaceAll(plan.cards);
+void carryOut(SyncPlan& plan, const fs::path& cardPath, const fs::path& vdir,
+              const std::string& absoluteCardPath) {
+    if (plan.cardsChanged) {
+        int source = ::open(cardPath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (source < 0) platform::throwErrno(cardPath.string());
+        try {
+            ::close(cardfile::rewriteInNameOrder(source, cardPath, plan.edit,
+                                                 cardfile::SourceOrder::Unknown));
+        } catch (...) {
+            ::close(source);
+            throw;
+        }
+        ::close(source);
+    }
     std::unordered_map<std::string, std::uint64_t> written;
     for (const VcardWrite& write : plan.writes) {
         std::string bytes = writeVcard(write.record, write.uid);
@@ -106,7 +121,7 @@ void carryOut(SyncPlan& plan, cardfile::CardFile& cardFile, const fs::path& vdir
         auto found = written.find(synced.href);
         if (found != written.end()) synced.fileHash = found->second;
     }
-    std::string state = formatSyncState({cardPath, std::move(plan.state)});
+    std::string state = formatSyncState({absoluteCardPath, std::move(plan.state)});
     fs::path statePath = vdir / kSyncStateName;
     std::error_code ec;
     if (!fs::exists(statePath, ec) || readWholeFile(statePath) != state) {
@@ -148,27 +163,33 @@ void report(const SyncPlan& plan, const VdirContents& vdir, const fs::path& card
 
 int syncCardFile(std::string_view cardFileName, const fs::path& vdir, std::ostream& err) {
     try {
+        cardFileName = cardfile::trimTrailingSpaces(cardFileName);
+        if (cardFileName.empty()) throw Refusal("no card file named");
         prepareVdir(vdir);
+        cardfile::removeStaleTemporaries(vdir);
         SyncState state = readState(vdir);
-        fs::path cardPath = platform::resolveDosName(cardfile::trimTrailingSpaces(cardFileName));
-        std::error_code ec;
-        bool cardFileExisted = fs::exists(cardPath, ec);
+        fs::path cardPath = platform::resolveDosName(cardFileName);
         std::string absoluteCardPath = fs::absolute(cardPath).lexically_normal().string();
         if (!state.cardFile.empty() && state.cardFile != absoluteCardPath) {
             throw Refusal(vdir.string() + " is kept in step with " + state.cardFile +
                           ", not with " + absoluteCardPath + " (remove " +
                           (vdir / kSyncStateName).string() + " to pair them afresh)");
         }
-        if (!cardFileExisted && !state.cards.empty()) {
+        cardfile::CardFileLock lock =
+            cardfile::CardFileLock::acquire(cardPath, cardfile::kUtilityLockPatience);
+        std::error_code ec;
+        if (!fs::exists(cardPath, ec) && !state.cards.empty()) {
             // An empty card file would take every card off the other side.
             throw Refusal(cardPath.string() + ": the card file is gone; " + vdir.string() +
                           " was kept in step with it");
         }
         cardfile::CardFile cardFile;
-        cardFile.open(cardFileName);
+        cardFile.open(cardPath.string());  // created when missing
+        std::vector<cardfile::CardRecord> cards = cardFile.readAll();
+        cardFile.close();
         VdirContents contents = readVdir(vdir);
-        SyncPlan plan = planSync(cardFile.readAll(), state.cards, contents.cards, newUuid);
-        carryOut(plan, cardFile, vdir, absoluteCardPath);
+        SyncPlan plan = planSync(cards, state.cards, contents.cards, newUuid);
+        carryOut(plan, cardPath, vdir, absoluteCardPath);
         report(plan, contents, cardPath, vdir, err);
         return 0;
     } catch (const std::exception& e) {

@@ -84,7 +84,12 @@ class Planner {
 public:
     Planner(const std::vector<CardRecord>& cards, const std::vector<SyncedCard>& state,
             const std::vector<VdirCard>& vdir, const std::function<std::string()>& newUid)
-        : cards_(cards), state_(state), vdir_(vdir), newUid_(newUid), vdirTaken_(vdir.size()) {
+        : cards_(cards),
+          state_(state),
+          vdir_(vdir),
+          newUid_(newUid),
+          vdirTaken_(vdir.size()),
+          entries_(cards.size()) {
         for (std::size_t k = 0; k < vdir.size(); ++k) vdirByHref_[vdir[k].href] = k;
     }
 
@@ -97,11 +102,11 @@ public:
         std::vector<std::size_t> addedHere;
         for (std::size_t j = 0; j < cards_.size(); ++j) {
             if (!isCard(cards_[j])) {
-                entries_.push_back({cards_[j], std::nullopt});
+                entries_[j] = Entry{cards_[j], std::nullopt};
             } else if (stateOf[j] == kNone) {
                 addedHere.push_back(j);
             } else {
-                keptHere(cards_[j], state_[stateOf[j]]);
+                keptHere(j, state_[stateOf[j]]);
             }
         }
         for (std::size_t i = 0; i < state_.size(); ++i) {
@@ -136,67 +141,88 @@ private:
         return file.fileHash != synced.fileHash && file.record != synced.record;
     }
 
-    void link(const CardRecord& record, const std::string& href, const std::string& uid,
-              std::uint64_t hash) {
-        entries_.push_back({record, SyncedCard{href, uid, hash, record}});
+    // What each card of the card file becomes.
+    void keep(std::size_t j, SyncedCard link) { entries_[j] = Entry{cards_[j], std::move(link)}; }
+    void replaceCard(std::size_t j, const VdirCard& file, const std::string& uid) {
+        plan_.edit.replace(cards_[j], static_cast<std::int64_t>(j + 1), file.record);
+        entries_[j] = Entry{file.record, linkTo(file, uid)};
+        plan_.taken.push_back(file.href);
+        ++plan_.toCardFile.changed;
+    }
+    void removeCard(std::size_t j) {
+        plan_.edit.remove(cards_[j], static_cast<std::int64_t>(j + 1));
+        ++plan_.toCardFile.removed;
+    }
+    // A new card from a vdir file, after the cards of its name.
+    void addCard(const VdirCard& file, const std::string& uid) {
+        plan_.edit.add(file.record);
+        added_.push_back(Entry{file.record, linkTo(file, uid)});
+        plan_.taken.push_back(file.href);
+        ++plan_.toCardFile.added;
     }
 
-    // A card of this side written to a file of its own, as a new card there.
-    void writeNew(const CardRecord& record) {
+    static SyncedCard linkTo(const VdirCard& file, const std::string& uid) {
+        return {file.href, uid, file.fileHash, file.record};
+    }
+
+    // Card j written to a file of its own, as a new card there.
+    void writeNew(std::size_t j) {
         std::string uid = newUid_();
         std::string href = hrefForUid(uid);
-        plan_.writes.push_back({href, uid, record});
-        link(record, href, uid, 0);
+        plan_.writes.push_back({href, uid, cards_[j]});
+        keep(j, {href, uid, 0, cards_[j]});
         ++plan_.toVdir.added;
     }
 
-    void rewrite(const CardRecord& record, const SyncedCard& synced) {
-        plan_.writes.push_back({synced.href, synced.uid, record});
-        link(record, synced.href, synced.uid, 0);
+    // Card j written over the file it was synced with.
+    void rewrite(std::size_t j, const SyncedCard& synced) {
+        plan_.writes.push_back({synced.href, synced.uid, cards_[j]});
+        keep(j, {synced.href, synced.uid, 0, cards_[j]});
     }
 
-    void keptHere(const CardRecord& card, const SyncedCard& synced) {
+    void conflict(SyncConflict::Kind kind, const CardRecord& card) {
+        plan_.conflicts.push_back({kind, nameOf(card)});
+    }
+
+    void keptHere(std::size_t j, const SyncedCard& synced) {
+        const CardRecord& card = cards_[j];
         bool changedHere = card != synced.record;
         const VdirCard* file = fileOf(synced);
         bool lostItsName = unnamed(file);
         if (file == nullptr || lostItsName) {
             if (!changedHere) {
-                ++plan_.toCardFile.removed;
+                removeCard(j);
                 return;
             }
             // Changed here, gone there: the change is kept and goes back,
             // never over a file that is still there.
             conflict(SyncConflict::Kind::ChangedAndDeleted, card);
             if (lostItsName) {
-                writeNew(card);
+                writeNew(j);
             } else {
-                rewrite(card, synced);
+                rewrite(j, synced);
                 ++plan_.toVdir.added;
             }
             return;
         }
         if (!changedThere(synced, *file)) {
             if (changedHere) {
-                rewrite(card, synced);
+                rewrite(j, synced);
                 ++plan_.toVdir.changed;
             } else {
-                link(card, synced.href, synced.uid, file->fileHash);
+                keep(j, linkTo(*file, synced.uid));
             }
-            return;
-        }
-        if (!changedHere) {
-            ++plan_.toCardFile.changed;
-            take(*file, synced.uid);
+        } else if (!changedHere) {
+            replaceCard(j, *file, synced.uid);
         } else if (card == file->record) {
-            link(card, file->href, synced.uid, file->fileHash);  // the same change on both sides
+            keep(j, linkTo(*file, synced.uid));  // the same change on both sides
         } else {
             // Changed on both sides: this side's card stays and gets a file
             // of its own; the other side's file stays and becomes a second
             // card.
             conflict(SyncConflict::Kind::ChangedOnBoth, card);
-            writeNew(card);
-            take(*file, synced.uid);
-            ++plan_.toCardFile.added;
+            writeNew(j);
+            addCard(*file, synced.uid);
         }
     }
 
@@ -210,9 +236,11 @@ private:
         }
         // Deleted here, changed there: the change is kept and comes back.
         conflict(SyncConflict::Kind::ChangedAndDeleted, file->record);
-        take(*file, synced.uid);
-        ++plan_.toCardFile.added;
+        addCard(*file, synced.uid);
     }
+
+    // A file without a UID gets one when this side first rewrites it.
+    std::string uidOf(const VdirCard& file) { return file.uid.empty() ? newUid_() : file.uid; }
 
     // Cards new on this side and files new on the other. A new card equal to
     // a new file (both sides filled from the same contacts) is paired with
@@ -225,55 +253,46 @@ private:
             newFiles.push_back(k);
             newFilesByCard[vdir_[k].record.bytes()].push_back(k);
         }
+        for (std::size_t j : addedHere) {
+            auto same = newFilesByCard.find(cards_[j].bytes());
+            if (same == newFilesByCard.end() || same->second.empty()) {
+                writeNew(j);
+                continue;
+            }
+            const VdirCard& file = vdir_[same->second.front()];
+            vdirTaken_[same->second.front()] = true;
+            same->second.pop_front();
+            keep(j, linkTo(file, uidOf(file)));
+        }
         // New cards of one name come in the order of their bytes, not of
         // their files' names, so every card file filled from the same vdir
         // is the same.
         std::stable_sort(newFiles.begin(), newFiles.end(), [&](std::size_t a, std::size_t b) {
             return vdir_[a].record.bytes() < vdir_[b].record.bytes();
         });
-        for (std::size_t j : addedHere) {
-            auto same = newFilesByCard.find(cards_[j].bytes());
-            if (same == newFilesByCard.end() || same->second.empty()) {
-                writeNew(cards_[j]);
-                continue;
-            }
-            linkFile(vdir_[same->second.front()]);
-            vdirTaken_[same->second.front()] = true;
-            same->second.pop_front();
-        }
         for (std::size_t k : newFiles) {
-            if (vdirTaken_[k]) continue;
-            linkFile(vdir_[k]);
-            plan_.taken.push_back(vdir_[k].href);
-            ++plan_.toCardFile.added;
+            if (!vdirTaken_[k]) addCard(vdir_[k], uidOf(vdir_[k]));
         }
     }
 
-    void linkFile(const VdirCard& file) {
-        // A file without a UID gets one when this side first rewrites it.
-        link(file.record, file.href, file.uid.empty() ? newUid_() : file.uid, file.fileHash);
-    }
-
-    // The card of a vdir file comes into the card file.
-    void take(const VdirCard& file, const std::string& uid) {
-        link(file.record, file.href, uid, file.fileHash);
-        plan_.taken.push_back(file.href);
-    }
-
-    void conflict(SyncConflict::Kind kind, const CardRecord& card) {
-        plan_.conflicts.push_back({kind, nameOf(card)});
-    }
-
+    // The card file as the edit leaves it: each card where it was, the new
+    // ones after, sorted stably by name, as the rewrite orders them.
     SyncPlan finish() {
-        std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+        std::vector<Entry> all;
+        all.reserve(entries_.size() + added_.size());
+        for (std::optional<Entry>& entry : entries_) {
+            if (entry) all.push_back(std::move(*entry));
+        }
+        for (Entry& entry : added_) all.push_back(std::move(entry));
+        std::stable_sort(all.begin(), all.end(), [](const Entry& a, const Entry& b) {
             return a.record.field(Field::Name) < b.record.field(Field::Name);
         });
-        plan_.cards.reserve(entries_.size());
-        for (Entry& entry : entries_) {
+        plan_.cards.reserve(all.size());
+        for (Entry& entry : all) {
             plan_.cards.push_back(entry.record);
             if (entry.link) plan_.state.push_back(std::move(*entry.link));
         }
-        plan_.cardsChanged = plan_.cards != cards_;
+        plan_.cardsChanged = !plan_.edit.changes().empty();
         return std::move(plan_);
     }
 
@@ -283,7 +302,8 @@ private:
     const std::function<std::string()>& newUid_;
     std::unordered_map<std::string_view, std::size_t> vdirByHref_;
     std::vector<bool> vdirTaken_;
-    std::vector<Entry> entries_;
+    std::vector<std::optional<Entry>> entries_;  // by card number - 1
+    std::vector<Entry> added_;
     SyncPlan plan_;
 };
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cardfile/card_file_rewrite.h"
 #include "cardfile/card_record.h"
 
 namespace quendle::interchange {
@@ -55,8 +56,9 @@ struct SyncConflict {
 };
 
 struct SyncPlan {
-    // The card file afterwards, in name order; cards the sync leaves alone
-    // (empty and deleted records) stay.
+    // What the card file's rewrite is to do, and the card file afterwards,
+    // in name order; records the sync leaves alone (empty and deleted) stay.
+    cardfile::CardFileEdit edit;
     std::vector<cardfile::CardRecord> cards;
     bool cardsChanged = false;
     std::vector<VcardWrite> writes;
