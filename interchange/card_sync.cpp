@@ -14,8 +14,10 @@
 #include "cardfile/card_file_lock.h"
 #include "cardfile/card_file_rewrite.h"
 #include "cardfile/stale_temporaries.h"
+#include "interchange/card_sources.h"
 #include "interchange/card_text.h"
 #include "interchange/parse_error.h"
+#include "interchange/summary.h"
 #include "interchange/sync_plan.h"
 #include "interchange/sync_state.h"
 #include "interchange/vcard.h"
@@ -129,22 +131,19 @@ void carryOut(SyncPlan& plan, const fs::path& cardPath, const fs::path& vdir,
     }
 }
 
-std::string cards(int n) {
-    return std::to_string(n) + (n == 1 ? " card" : " cards");
-}
-
 void report(const SyncPlan& plan, const VdirContents& vdir, const fs::path& cardPath,
             const fs::path& vdirPath, std::ostream& err) {
     auto side = [&](const fs::path& name, const SideCounts& counts) {
-        err << "cardport: " << name.string() << ": " << cards(counts.added) << " added, "
-            << counts.changed << " changed, " << counts.removed << " removed\n";
+        err << "cardport: " << name.string() << ": " << counted(counts.added, "card", "cards")
+            << " added, " << counts.changed << " changed, " << counts.removed << " removed\n";
     };
     side(cardPath, plan.toCardFile);
     side(vdirPath, plan.toVdir);
     MappingCounts taken;
     for (const std::string& href : plan.taken) taken += vdir.counts.at(href);
-    err << "cardport: " << taken.shortenedFields << " fields shortened, " << taken.propertiesNotKept
-        << " properties not kept, " << taken.replacedCharacters << " characters replaced\n";
+    err << "cardport: " << counted(taken.shortenedFields, "field", "fields") << " shortened, "
+        << counted(taken.propertiesNotKept, "property", "properties") << " not kept, "
+        << counted(taken.replacedCharacters, "character", "characters") << " replaced\n";
     for (const SyncConflict& conflict : plan.conflicts) {
         err << "cardport: conflict: " << cp437ToUtf8(conflict.name) << ": "
             << (conflict.kind == SyncConflict::Kind::ChangedOnBoth

@@ -140,7 +140,12 @@ std::string toCp437(std::string_view utf8, MappingCounts& counts) {
 
 bool setFieldText(cardfile::CardRecord& record, Field f, std::string_view utf8,
                   MappingCounts& counts) {
-    std::string text = toCp437(utf8, counts);
+    return setFieldBytes(record, f, toCp437(utf8, counts), counts);
+}
+
+bool setFieldBytes(cardfile::CardRecord& record, Field f, std::string_view cp437,
+                   MappingCounts& counts) {
+    std::string text(cp437);
     if (f == Field::Name) {
         text.erase(0, text.find_first_not_of(' '));
         if (!text.empty() && text.front() == '~') {

@@ -33,6 +33,10 @@ std::string toCp437(std::string_view utf8, MappingCounts& counts);
 bool setFieldText(cardfile::CardRecord& record, cardfile::Field f, std::string_view utf8,
                   MappingCounts& counts);
 
+// The same for text that is CP437 bytes already.
+bool setFieldBytes(cardfile::CardRecord& record, cardfile::Field f, std::string_view cp437,
+                   MappingCounts& counts);
+
 // CP437 bytes as UTF-8. Byte 255 gives a no-break space, so that it comes back.
 std::string cp437ToUtf8(std::string_view bytes);
 

@@ -7,7 +7,8 @@
 namespace quendle::interchange {
 
 ParseError::ParseError(std::string_view source, std::size_t line, std::string_view problem)
-    : std::runtime_error(std::string(source) + ":" + std::to_string(line) + ": " +
+    : std::runtime_error(std::string(source) + ":" +
+                         (line > 0 ? std::to_string(line) + ":" : std::string()) + " " +
                          std::string(problem)),
       source_(source),
       line_(line) {}

@@ -10,7 +10,8 @@ namespace quendle::interchange {
 
 class ParseError : public std::runtime_error {
 public:
-    // `line` counts from 1; what() is "SOURCE:LINE: PROBLEM".
+    // `line` counts from 1; what() is "SOURCE:LINE: PROBLEM", or "SOURCE:
+    // PROBLEM" for a line of 0, where the source keeps no lines.
     ParseError(std::string_view source, std::size_t line, std::string_view problem);
 
     const std::string& source() const { return source_; }

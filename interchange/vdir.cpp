@@ -1,11 +1,6 @@
 #include "interchange/vdir.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <system_error>
 
 #include "platform/error.h"
@@ -34,29 +29,6 @@ std::vector<std::string> listVcardFiles(const fs::path& dir) {
     if (ec) throw platform::errorFromErrno(ec.value(), dir.string());
     std::sort(names.begin(), names.end());
     return names;
-}
-
-std::string readWholeFile(const fs::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) platform::throwErrno(path.string());
-    std::string bytes;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0)
-        bytes.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int err = errno;
-            ::close(fd);
-            throw platform::errorFromErrno(err, path.string());
-        }
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return bytes;
 }
 
 void replaceFile(const fs::path& dir, const std::string& name, std::string_view bytes) {

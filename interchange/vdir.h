@@ -14,12 +14,10 @@ namespace quendle::interchange {
 // A plain file name (no directory part) ending in ".vcf".
 bool isVcardFileName(std::string_view name);
 
-// The names of the vCard files in `dir` (regular files, not links), sorted.
-// Throws platform::Error.
+// The names of the vCard files in `dir` that vdir tools keep in step: regular
+// files (not links) whose names end in ".vcf" exactly, sorted. Throws
+// platform::Error.
 std::vector<std::string> listVcardFiles(const std::filesystem::path& dir);
-
-// Throws platform::Error.
-std::string readWholeFile(const std::filesystem::path& path);
 
 // Writes `bytes` beside `dir / name` and renames it over. Throws
 // platform::Error, and then `dir / name` is as it was.

@@ -76,7 +76,7 @@ TEST_F(CardportSync, WritesOneFilePerCardAndTakesInTheOthersFiles) {
     EXPECT_NE(bob.find("\r\nUID:" + uid + "\r\n"), std::string::npos) << bob;
     EXPECT_NE(bob.find("\r\nTEL:555-0102\r\n"), std::string::npos) << bob;
     EXPECT_NE(run.err.find("1 card added, 0 changed, 0 removed"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("1 properties not kept"), std::string::npos) << run.err;  // the EMAIL
+    EXPECT_NE(run.err.find("1 property not kept"), std::string::npos) << run.err;  // the EMAIL
 
     // A second sync finds nothing to do and writes nothing.
     auto before = filesIn(dir.path());

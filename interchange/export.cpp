@@ -1,0 +1,138 @@
+#include "interchange/export.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "cardfile/record_reader.h"
+#include "interchange/card_uid.h"
+#include "interchange/csv.h"
+#include "interchange/json.h"
+#include "interchange/summary.h"
+#include "interchange/vcard.h"
+#include "platform/dos_names.h"
+#include "platform/error.h"
+#include "platform/replacement_file.h"
+
+namespace quendle::interchange {
+
+namespace {
+
+namespace fs = std::filesystem;
+using cardfile::CardRecord;
+using cardfile::RecordReader;
+
+// Text is handed on in blocks of about this size.
+constexpr std::size_t kBlock = 1 << 20;
+
+void writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) platform::throwErrno("standard output");
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+class FileCloser {
+public:
+    explicit FileCloser(int fd) : fd_(fd) {}
+    ~FileCloser() { ::close(fd_); }
+    FileCloser(const FileCloser&) = delete;
+    FileCloser& operator=(const FileCloser&) = delete;
+
+private:
+    int fd_;
+};
+
+// Writes the cards of `fd` in `format` through `emit`; returns their count.
+std::int64_t writeCards(int fd, const std::string& name, Format format,
+                        const std::function<void(std::string_view)>& emit) {
+    std::string out;
+    out.reserve(kBlock + 4096);
+    if (format == Format::Csv) appendCsvHeader(out);
+    // How many cards of each name came before, for their UIDs.
+    std::map<std::string, std::size_t, std::less<>> seen;
+    std::int64_t count = 0;
+    RecordReader reader(fd);
+    CardRecord record;
+    RecordReader::Status status;
+    while ((status = reader.next(record)) == RecordReader::Status::Record) {
+        if (record.kind() != cardfile::RecordKind::Live) continue;
+        switch (format) {
+            case Format::Csv:
+                appendCsvRow(out, record);
+                break;
+            case Format::Json:
+                appendJsonCard(out, record, count == 0);
+                break;
+            case Format::Vcard:
+            case Format::Vdir: {
+                const auto cardName = record.field(cardfile::Field::Name);
+                auto it = seen.find(cardName);
+                if (it == seen.end()) it = seen.emplace(std::string(cardName), 0).first;
+                appendVcard(out, record, cardUid(cardName, it->second++));
+                break;
+            }
+        }
+        ++count;
+        if (out.size() >= kBlock) {
+            emit(out);
+            out.clear();
+        }
+    }
+    if (status == RecordReader::Status::Failed)
+        throw platform::errorFromErrno(reader.error(), name);
+    if (format == Format::Json) appendJsonEnd(out, count == 0);
+    emit(out);
+    return count;
+}
+
+bool sameFile(const fs::path& a, const fs::path& b) {
+    std::error_code error;
+    return fs::equivalent(a, b, error);
+}
+
+}  // namespace
+
+int runExport(const ExportRequest& request, int outputFd, std::ostream& err) {
+    Format format = request.format.value_or(Format::Vcard);
+    if (!request.format && request.destination) {
+        format = formatOfPath(*request.destination).value_or(Format::Vcard);
+    }
+    try {
+        const fs::path cardFile = platform::resolveDosName(request.cardFile.string());
+        const int fd = ::open(cardFile.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) platform::throwErrno(cardFile.string());
+        FileCloser closer(fd);
+        std::int64_t count = 0;
+        if (!request.destination) {
+            count = writeCards(fd, cardFile.string(), format,
+                               [&](std::string_view bytes) { writeAll(outputFd, bytes); });
+        } else {
+            const fs::path& destination = *request.destination;
+            if (sameFile(destination, cardFile)) {
+                err << "cardport: " << destination.string()
+                    << ": the destination is the card file itself\n";
+                return 1;
+            }
+            platform::ReplacementFile replacement(platform::directoryOf(destination));
+            count = writeCards(fd, cardFile.string(), format,
+                               [&](std::string_view bytes) { replacement.write(bytes); });
+            replacement.commit(destination);
+        }
+        err << "cardport: " << counted(count, "card", "cards") << " exported\n";
+    } catch (const platform::Error& e) {
+        err << "cardport: " << e.what() << '\n';
+        return 1;
+    } catch (const std::bad_alloc&) {
+        err << "cardport: out of memory\n";
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace quendle::interchange

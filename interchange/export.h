@@ -1,0 +1,24 @@
+// cardport export: the cards of a card file as vCards, CSV or JSON.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+
+#include "interchange/format.h"
+
+namespace quendle::interchange {
+
+struct ExportRequest {
+    std::filesystem::path cardFile;
+    std::optional<std::filesystem::path> destination;  // none: standard output
+    std::optional<Format> format;  // none: the destination's extension, else vCard
+};
+
+// Writes every live card (empty and deleted records are left out), its text
+// as UTF-8 with trailing blanks trimmed. A destination file is replaced in
+// one step, so a failure leaves it as it was. The count of cards, or the
+// failure, goes to `err`. Returns the exit status: 0, or 1 on failure.
+int runExport(const ExportRequest& request, int outputFd, std::ostream& err);
+
+}  // namespace quendle::interchange

@@ -1,0 +1,98 @@
+#include "interchange/import.h"
+
+#include <string>
+
+#include "interchange/card_merge.h"
+#include "interchange/card_sources.h"
+#include "interchange/parse_error.h"
+#include "interchange/summary.h"
+#include "platform/error.h"
+
+namespace quendle::interchange {
+
+namespace {
+
+using cardfile::CardRecord;
+
+constexpr std::string_view kFieldNames[cardfile::kFieldCount] = {
+    "name", "address", "city", "state", "phone 1", "phone 2", "note"};
+
+// "FILE:LINE: NAME: ..." for a card that lost something; nothing otherwise.
+void reportCard(std::ostream& err, const std::string& file, std::size_t place,
+                const ImportedCard& card) {
+    const bool unnamed = card.record.kind() != cardfile::RecordKind::Live;
+    if (!unnamed && card.shortened.empty() && card.notKept.empty() &&
+        card.counts.replacedCharacters == 0) {
+        return;
+    }
+    err << file << ':';
+    if (card.line > 0)
+        err << card.line << ':';
+    else
+        err << " card " << place << ':';
+    if (unnamed) {
+        err << " no name, left out\n";
+        return;
+    }
+    err << ' ' << cardfile::trimTrailingSpaces(card.record.field(cardfile::Field::Name));
+    const char* between = ": ";
+    if (!card.shortened.empty()) {
+        err << between << "shortened";
+        for (std::size_t i = 0; i < card.shortened.size(); ++i) {
+            err << (i == 0 ? " " : ", ")
+                << kFieldNames[static_cast<std::size_t>(card.shortened[i])];
+        }
+        between = "; ";
+    }
+    if (!card.notKept.empty()) {
+        err << between << "not kept";
+        for (std::size_t i = 0; i < card.notKept.size(); ++i) {
+            err << (i == 0 ? " " : ", ") << card.notKept[i];
+        }
+        between = "; ";
+    }
+    if (card.counts.replacedCharacters > 0) {
+        err << between << counted(card.counts.replacedCharacters, "character", "characters")
+            << " replaced";
+    }
+    err << '\n';
+}
+
+}  // namespace
+
+int runImport(const ImportRequest& request, std::ostream& err) {
+    std::vector<CardRecord> incoming;
+    ImportSummary summary;
+    try {
+        for (const auto& source : request.sources) {
+            std::size_t place = 0;
+            std::string lastFile;
+            readCards(source, request.format, [&](const std::string& file, ImportedCard&& card) {
+                if (file != lastFile) place = 0;
+                lastFile = file;
+                ++place;
+                if (request.verbose) reportCard(err, file, place, card);
+                summary.counts += card.counts;
+                if (card.record.kind() == cardfile::RecordKind::Live) {
+                    incoming.push_back(card.record);
+                } else {
+                    ++summary.unnamed;
+                }
+            });
+        }
+        summary.merge = mergeIntoCardFile(request.cardFile, incoming);
+    } catch (const ParseError& e) {
+        err << "cardport: " << e.what() << "\ncardport: nothing written\n";
+        return 1;
+    } catch (const platform::Error& e) {
+        err << "cardport: " << e.what() << "\ncardport: nothing written\n";
+        return 1;
+    } catch (const std::bad_alloc&) {
+        err << "cardport: out of memory\ncardport: nothing written\n";
+        return 1;
+    }
+    err << "cardport: " << describe(summary) << '\n';
+    return 0;
+}
+
+}  // namespace quendle::interchange

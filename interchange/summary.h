@@ -1,0 +1,27 @@
+// What an import did, in the words of its summary line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "interchange/card_merge.h"
+#include "interchange/card_text.h"
+
+namespace quendle::interchange {
+
+struct ImportSummary {
+    MergeCounts merge;
+    MappingCounts counts;
+    std::int64_t unnamed = 0;  // cards without a name, which a card file cannot hold
+};
+
+// "1 card" or "2 cards".
+std::string counted(std::int64_t n, std::string_view one, std::string_view many);
+
+// "3 cards added, 1 already present, 0 fields shortened, 2 properties not
+// kept, 1 character replaced", and ", 1 card without a name left out" when
+// there is one.
+std::string describe(const ImportSummary& summary);
+
+}  // namespace quendle::interchange
