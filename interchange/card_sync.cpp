@@ -21,6 +21,7 @@
 #include "interchange/sync_plan.h"
 #include "interchange/sync_state.h"
 #include "interchange/vcard.h"
+#include "interchange/vcard_update.h"
 #include "interchange/vdir.h"
 #include "platform/dos_names.h"
 #include "platform/error.h"
@@ -60,6 +61,7 @@ std::string newUuid() {
 struct VdirContents {
     std::vector<VdirCard> cards;
     std::unordered_map<std::string, MappingCounts> counts;  // by href
+    std::unordered_map<std::string, std::uint64_t> hashes;  // by href
 };
 
 VdirContents readVdir(const fs::path& vdir) {
@@ -73,6 +75,7 @@ VdirContents readVdir(const fs::path& vdir) {
                           " cards; a vdir file holds one");
         }
         contents.counts[href] = cards[0].counts;
+        contents.hashes[href] = contentHash(bytes);
         contents.cards.push_back(
             {std::move(href), std::move(cards[0].uid), contentHash(bytes), cards[0].record});
     }
@@ -93,9 +96,23 @@ void prepareVdir(const fs::path& vdir) {
     if (!fs::is_directory(vdir, ec)) throw platform::errorFromErrno(ENOTDIR, vdir.string());
 }
 
+// The bytes of a card's file. A file that is there keeps what the card cannot
+// hold; one changed since it was read (a vdir tool at work beside us) is not
+// written over: the next sync sees the change.
+std::string writtenOver(const fs::path& vdir, const VcardWrite& write, const VdirContents& seen) {
+    auto found = seen.hashes.find(write.href);
+    if (found == seen.hashes.end()) return writeVcard(write.record, write.uid);
+    fs::path path = vdir / write.href;
+    std::string old = readWholeFile(path);
+    if (contentHash(old) != found->second) {
+        throw Refusal(path.string() + ": changed during the sync; sync again");
+    }
+    return updatedVcard(old, write.record, write.uid);
+}
+
 // Carries out the plan: the card file, then the vdir, then the state.
 void carryOut(SyncPlan& plan, const fs::path& cardPath, const fs::path& vdir,
-              const std::string& absoluteCardPath) {
+              const VdirContents& seen, const std::string& absoluteCardPath) {
     if (plan.cardsChanged) {
         int source = ::open(cardPath.c_str(), O_RDONLY | O_CLOEXEC);
         if (source < 0) platform::throwErrno(cardPath.string());
@@ -110,7 +127,7 @@ void carryOut(SyncPlan& plan, const fs::path& cardPath, const fs::path& vdir,
     }
     std::unordered_map<std::string, std::uint64_t> written;
     for (const VcardWrite& write : plan.writes) {
-        std::string bytes = writeVcard(write.record, write.uid);
+        std::string bytes = writtenOver(vdir, write, seen);
         replaceFile(vdir, write.href, bytes);
         written[write.href] = contentHash(bytes);
     }
@@ -188,7 +205,7 @@ int syncCardFile(std::string_view cardFileName, const fs::path& vdir, std::ostre
         cardFile.close();
         VdirContents contents = readVdir(vdir);
         SyncPlan plan = planSync(cards, state.cards, contents.cards, newUuid);
-        carryOut(plan, cardPath, vdir, absoluteCardPath);
+        carryOut(plan, cardPath, vdir, contents, absoluteCardPath);
         report(plan, contents, cardPath, vdir, err);
         return 0;
     } catch (const std::exception& e) {

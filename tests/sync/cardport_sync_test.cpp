@@ -84,6 +84,22 @@ TEST_F(CardportSync, WritesOneFilePerCardAndTakesInTheOthersFiles) {
     EXPECT_EQ(filesIn(dir.path()), before);
 }
 
+TEST_F(CardportSync, AChangeMadeInTheCardFileKeepsWhatTheOthersFileHeldBeyondTheCard) {
+    fs::create_directory(vdir);
+    writeFile(vdir / "phone-1.vcf", vcard("phone-1", "Ann", "Adams", "555-0101"));
+    ASSERT_EQ(sync(cardFile, vdir).status, 0);
+    writeFile(cardFile, cardBytes("Adams, Ann", "555-0199"));
+    ProgramResult run = sync(cardFile, vdir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string file = readFile(vdir / "phone-1.vcf");
+    EXPECT_NE(file.find("\r\nUID:phone-1\r\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("\r\nTEL:555-0199\r\n"), std::string::npos) << file;
+    EXPECT_EQ(file.find("555-0101"), std::string::npos) << file;
+    EXPECT_NE(file.find("\r\nEMAIL:a@example.org\r\n"), std::string::npos) << file;
+    EXPECT_NE(run.err.find("vdir: 0 cards added, 1 changed, 0 removed"), std::string::npos)
+        << run.err;
+}
+
 TEST_F(CardportSync, RemovesOnlyTheFilesOfCardsItSyncedAndDeletedSince) {
     fs::create_directory(vdir);
     writeFile(vdir / "phone-1.vcf", vcard("phone-1", "Ann", "Adams", "555-0101"));
