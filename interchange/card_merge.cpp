@@ -1,9 +1,17 @@
 #include "interchange/card_merge.h"
 
-#include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <unordered_map>
 #include <unordered_set>
 
-#include "cardfile/card_file.h"
+#include "cardfile/card_file_lock.h"
+#include "cardfile/card_file_rewrite.h"
+#include "cardfile/record_reader.h"
+#include "platform/dos_names.h"
+#include "platform/replacement_file.h"
 
 namespace quendle::interchange {
 
@@ -11,40 +19,108 @@ namespace {
 
 using cardfile::CardRecord;
 
-bool byName(const CardRecord& a, const CardRecord& b) {
-    return a.field(cardfile::Field::Name) < b.field(cardfile::Field::Name);
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+std::size_t hashOf(const CardRecord& card) {
+    return std::hash<std::string_view>{}(card.bytes());
 }
+
+// The cards of a card file known by a hash of their bytes, so that a card
+// already there is found without holding the file in memory; a hash that
+// matches is checked against the card itself.
+class CardsPresent {
+public:
+    explicit CardsPresent(int fd) : fd_(fd) {
+        cardfile::RecordReader reader(fd);
+        CardRecord card;
+        std::int64_t number = 0;
+        cardfile::RecordReader::Status status;
+        while ((status = reader.next(card)) == cardfile::RecordReader::Status::Record) {
+            byHash_.emplace(hashOf(card), number++);
+        }
+        if (status == cardfile::RecordReader::Status::Failed) {
+            throw platform::errorFromErrno(reader.error(), "card file");
+        }
+    }
+
+    bool contains(const CardRecord& card) const {
+        auto [first, last] = byHash_.equal_range(hashOf(card));
+        for (auto it = first; it != last; ++it) {
+            if (cardAt(it->second) == card) return true;
+        }
+        return false;
+    }
+
+private:
+    CardRecord cardAt(std::int64_t number) const {
+        CardRecord card;
+        const auto offset =
+            static_cast<off_t>(number * static_cast<std::int64_t>(cardfile::kRecordSize));
+        std::size_t done = 0;
+        while (done < cardfile::kRecordSize) {
+            const ssize_t n = ::pread(fd_, card.data() + done, cardfile::kRecordSize - done,
+                                      offset + static_cast<off_t>(done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) platform::throwErrno("card file");
+            if (n == 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        return card;
+    }
+
+    int fd_;
+    std::unordered_multimap<std::size_t, std::int64_t> byHash_;
+};
 
 }  // namespace
 
-MergeCounts mergeCards(std::vector<CardRecord>& cards, const std::vector<CardRecord>& incoming) {
-    MergeCounts counts;
-    // Views into `cards`, which is made large enough first so that they last.
-    cards.reserve(cards.size() + incoming.size());
-    std::unordered_set<std::string_view> present;
-    present.reserve(cards.capacity());
-    for (const auto& card : cards) present.insert(card.bytes());
-    for (const auto& card : incoming) {
-        if (present.contains(card.bytes())) {
-            ++counts.alreadyPresent;
-            continue;
-        }
-        cards.push_back(card);
-        present.insert(cards.back().bytes());
-        ++counts.added;
-    }
-    // std::string_view compares as unsigned bytes, as the card manager does.
-    if (counts.added > 0) std::stable_sort(cards.begin(), cards.end(), byName);
-    return counts;
-}
+MergeCounts mergeIntoCardFile(const std::filesystem::path& name, std::vector<CardRecord> incoming) {
+    const std::filesystem::path path = platform::resolveDosName(name.string());
+    auto lock = cardfile::CardFileLock::acquire(path, cardfile::kUtilityLockPatience);
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    const bool missing = file.get() < 0 && errno == ENOENT;
+    if (file.get() < 0 && !missing) platform::throwErrno(path.string());
+    // A card file that is not there yet is read as an empty one.
+    Descriptor source(missing ? ::open("/dev/null", O_RDONLY | O_CLOEXEC) : -1);
+    const int sourceFd = missing ? source.get() : file.get();
+    if (sourceFd < 0) platform::throwErrno(path.string());
 
-MergeCounts mergeIntoCardFile(const std::filesystem::path& name,
-                              const std::vector<CardRecord>& incoming) {
-    cardfile::CardFile file;
-    file.open(name.string());
-    std::vector<CardRecord> cards = file.readAll();
-    const MergeCounts counts = mergeCards(cards, incoming);
-    if (counts.added > 0) file.replaceAll(cards);
+    MergeCounts counts;
+    cardfile::CardFileEdit edit;
+    {
+        const CardsPresent present(sourceFd);
+        std::unordered_set<std::string_view> added;
+        for (const auto& card : incoming) {
+            if (present.contains(card) || added.contains(card.bytes())) {
+                ++counts.alreadyPresent;
+            } else {
+                added.insert(card.bytes());
+                edit.add(card);
+                ++counts.added;
+            }
+        }
+    }
+    incoming = {};
+    if (counts.added > 0) {
+        Descriptor written(
+            cardfile::rewriteInNameOrder(sourceFd, path, edit, cardfile::SourceOrder::Unknown));
+    } else if (missing) {
+        // Nothing to write but the card file named, made as an empty one.
+        platform::ReplacementFile empty(platform::directoryOf(path));
+        empty.commit(path);
+    }
     return counts;
 }
 

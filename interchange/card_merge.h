@@ -1,5 +1,6 @@
-// Bringing cards into a card file: each card not already there is added, and
-// the file is kept in the card manager's name order.
+// Bringing cards into a card file: each card not already there is added in
+// the card manager's name order, through the card file's one write path
+// under its lock.
 #pragma once
 
 #include <cstdint>
@@ -16,17 +17,12 @@ struct MergeCounts {
     bool operator==(const MergeCounts&) const = default;
 };
 
-// Adds to `cards` each of `incoming` that is not equal to a card in it (those
-// added before included), then sorts by the 30-byte name as the card manager
-// does: stably, so cards of the same name keep their order and new ones come
-// after the old.
-MergeCounts mergeCards(std::vector<cardfile::CardRecord>& cards,
-                       const std::vector<cardfile::CardRecord>& incoming);
-
-// The same on the card file `name` (found as DOS finds it, created when
-// missing), replaced in one step; when nothing is added it is left as it is.
-// Throws platform::Error.
+// Adds to the card file `name` (found as DOS finds it, created when missing)
+// each card of `incoming` that is not equal to one in the file or to one
+// added before it; a new card goes after the cards of its name. When nothing
+// is added an existing file is left as it is. Throws platform::Error (the
+// card file then stays as it was), cardfile::CardFileInUse among them.
 MergeCounts mergeIntoCardFile(const std::filesystem::path& name,
-                              const std::vector<cardfile::CardRecord>& incoming);
+                              std::vector<cardfile::CardRecord> incoming);
 
 }  // namespace quendle::interchange

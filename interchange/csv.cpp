@@ -259,18 +259,21 @@ bool isKnownHeaderName(std::string_view name) {
                        [&](const HeaderName& known) { return known.name == low; });
 }
 
-// sandrick's lines have no header: a first line of seven quoted fields none of
-// which names a column.
+// sandrick's lines have no header: a first line of seven quoted fields is
+// one of them unless most of its fields name columns.
 bool isDelimitedFormat(std::string_view text) {
     auto line = text.substr(0, text.find('\n'));
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (!isDelimitedLine(line)) return false;
     line = line.substr(1, line.size() - 2);
-    for (auto pos = line.find("\",\"");; pos = line.find("\",\"")) {
-        if (isKnownHeaderName(line.substr(0, pos))) return false;
-        if (pos == std::string_view::npos) return true;
-        line.remove_prefix(pos + 3);
+    std::size_t columnNames = 0;
+    while (true) {
+        const auto end = line.find("\",\"");
+        if (isKnownHeaderName(line.substr(0, end))) ++columnNames;
+        if (end == std::string_view::npos) break;
+        line.remove_prefix(end + 3);
     }
+    return columnNames * 2 < cardfile::kFieldCount;
 }
 
 void appendCsvField(std::string& out, std::string_view text) {

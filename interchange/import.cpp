@@ -80,7 +80,7 @@ int runImport(const ImportRequest& request, std::ostream& err) {
                 }
             });
         }
-        summary.merge = mergeIntoCardFile(request.cardFile, incoming);
+        summary.merge = mergeIntoCardFile(request.cardFile, std::move(incoming));
     } catch (const ParseError& e) {
         err << "cardport: " << e.what() << "\ncardport: nothing written\n";
         return 1;

@@ -30,7 +30,8 @@ const std::pair<std::string_view, Field>* keyNamed(std::string_view key) {
 }
 
 bool isEmpty(const json& value) {
-    return value.is_null() || (value.is_string() && value.get_ref<const std::string&>().empty());
+    if (value.is_string()) return value.get_ref<const std::string&>().empty();
+    return value.is_null() || ((value.is_array() || value.is_object()) && value.empty());
 }
 
 ImportedCard mapCard(const json& object, std::size_t place, std::string_view source) {

@@ -1,0 +1,200 @@
+// cardport run as a real process: sources and card files in; card file
+// bytes, output, standard error and exit status out.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/interchange/import_fixtures.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace quendle::test {
+namespace {
+
+using interchange::bytesOf;
+using interchange::record;
+using Strings = std::vector<std::string>;
+
+ProgramResult cardport(const TempDir& dir, Strings args) {
+    ProgramRun run;
+    run.args = std::move(args);
+    run.cwd = dir.path();
+    return runProgram("cardport", run);
+}
+
+// Cards in name order, as a card file holds them, with what tends to break
+// converters: commas, quotes, semicolons, backslashes, CP437 letters and box
+// pieces, a second phone without a first, a full-width note.
+std::string cardFileBytes() {
+    return bytesOf({
+        record({"Lee, Ann", "1 Main St, Apt 4", "St. Louis", "MO", "555 0101", "555 0102",
+                "likes \"tea\"; not coffee \\ ever"}),
+        record({"M\x81ller, J\x81rgen",
+                "Hauptstra\xe1"
+                "e 1",
+                "M\x81nchen", "BY", "", "089 1"}),
+        record({"Smith,  John", "", "", "", "", "", std::string(40, '\xcd')}),
+        record({"box \xc9\xcd\xbb", "", "", "", "", "", "\x01\x02\x1b\x7f\xff"}),
+    });
+}
+
+class RoundTrip : public testing::TestWithParam<std::string> {};
+
+TEST_P(RoundTrip, ExportThenImportGivesBackTheSameCards) {
+    TempDir dir;
+    const std::string original = cardFileBytes();
+    // Deleted and empty records are no cards to take out.
+    writeFile(dir / "CARDS.DAT", original + bytesOf({record({"~", "GONE"}), record({})}));
+    const std::string out = "out." + GetParam();
+    auto exported = cardport(dir, {"export", "CARDS.DAT", out});
+    EXPECT_EQ(exported.status, 0) << exported.err;
+    EXPECT_EQ(exported.err, "cardport: 4 cards exported\n");
+    auto imported = cardport(dir, {"import", out, "BACK.DAT"});
+    EXPECT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(imported.err,
+              "cardport: 4 cards added, 0 already present, 0 fields shortened, 0 properties not "
+              "kept, 0 characters replaced\n");
+    EXPECT_EQ(readFile(dir / "BACK.DAT"), original);
+
+    // To standard output, the format named, and back in told by the content.
+    auto piped = cardport(
+        dir, {"export", "--to", GetParam() == "vcf" ? "vcard" : GetParam(), "CARDS.DAT", "-"});
+    EXPECT_EQ(piped.out, readFile(dir / out));
+    writeFile(dir / "contacts", piped.out);
+    EXPECT_EQ(cardport(dir, {"import", "contacts", "AGAIN.DAT"}).status, 0);
+    EXPECT_EQ(readFile(dir / "AGAIN.DAT"), original);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, RoundTrip, testing::Values("vcf", "csv", "json"));
+
+const std::string kTwoCards =
+    "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann;;;\r\nTEL:555\r\nEMAIL:a@example.org\r\n"
+    "NOTE:a note longer than the forty bytes of the note field\r\nEND:VCARD\r\n"
+    "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Do\xc4\x9f"
+    "an\r\nEND:VCARD\r\n"
+    "BEGIN:VCARD\r\nVERSION:3.0\r\nEMAIL:nobody@example.org\r\nEND:VCARD\r\n";
+
+TEST(CardportImport, SummaryAndCardByCardReport) {
+    TempDir dir;
+    writeFile(dir / "in.vcf", kTwoCards);
+    auto r = cardport(dir, {"import", "--verbose", "in.vcf", "CARDS.DAT"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "in.vcf:1: Lee, Ann: shortened note; not kept EMAIL\n"
+              "in.vcf:8: Dogan: 1 character replaced\n"
+              "in.vcf:12: no name, left out\n"
+              "cardport: 2 cards added, 0 already present, 1 field shortened, 2 properties not "
+              "kept, 1 character replaced, 1 card without a name left out\n");
+    EXPECT_EQ(readFile(dir / "CARDS.DAT"),
+              bytesOf({record({"Dogan"}), record({"Lee, Ann", "", "", "", "555", "",
+                                                  "a note longer than the forty bytes of th"})}));
+}
+
+TEST(CardportImport, TheSameSourceTwiceChangesNothing) {
+    TempDir dir;
+    writeFile(dir / "in.vcf", kTwoCards);
+    ASSERT_EQ(cardport(dir, {"import", "in.vcf", "CARDS.DAT"}).status, 0);
+    const std::string once = readFile(dir / "CARDS.DAT");
+    auto r = cardport(dir, {"import", "in.vcf", "in.vcf", "CARDS.DAT"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.err.starts_with("cardport: 0 cards added, 4 already present,")) << r.err;
+    EXPECT_EQ(readFile(dir / "CARDS.DAT"), once);
+}
+
+TEST(CardportImport, BadInputWritesNothing) {
+    struct Case {
+        const char* what;
+        Strings files;  // name, bytes, name, bytes ...
+        std::string err;
+    } cases[] = {
+        {"a vCard without END",
+         {"a.vcf", "BEGIN:VCARD\nFN:A\n"},
+         "cardport: a.vcf:1: vCard without END:VCARD\n"},
+        {"an open quote",
+         {"a.csv", "Name,Note\nAnn,\"open\n"},
+         "cardport: a.csv:2: a quote out of place, or a quoted field not closed\n"},
+        {"invalid UTF-8",
+         {"a.json", "[{\"name\": \"\xff\"}]"},
+         "cardport: a.json:1: invalid UTF-8\n"},
+        {"a binary file",
+         {"a.vcf", std::string("\x7f"
+                               "ELF\0\0",
+                               6)},
+         "cardport: a.vcf:1: expected BEGIN:VCARD\n"},
+        {"a good source before a bad one",
+         {"good.vcf", "BEGIN:VCARD\nFN:New\nEND:VCARD\n", "bad.csv", "Name\n\"x"},
+         "cardport: bad.csv:2: a quote out of place, or a quoted field not closed\n"},
+        {"a missing source", {}, "cardport: none.vcf: No such file or directory\n"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        writeFile(dir / "CARDS.DAT", bytesOf({record({"KEEP"})}));
+        Strings args = {"import"};
+        for (std::size_t i = 0; i + 1 < c.files.size(); i += 2) {
+            writeFile(dir / c.files[i], c.files[i + 1]);
+            args.push_back(c.files[i]);
+        }
+        if (c.files.empty()) args.push_back("none.vcf");
+        args.push_back("CARDS.DAT");
+        auto r = cardport(dir, args);
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(r.err, c.err + "cardport: nothing written\n") << c.what;
+        EXPECT_EQ(readFile(dir / "CARDS.DAT"), bytesOf({record({"KEEP"})})) << c.what;
+    }
+}
+
+TEST(CardportImport, AVdirIsEveryVcfFileInIt) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "book");
+    writeFile(dir / "book" / "b.vcf", "BEGIN:VCARD\nFN:Bea\nEND:VCARD\n");
+    writeFile(dir / "book" / "a.VCF", "BEGIN:VCARD\nFN:Al\nEND:VCARD\n");
+    writeFile(dir / "book" / "notes.txt", "not a card");
+    auto r = cardport(dir, {"import", "book", "CARDS.DAT"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFile(dir / "CARDS.DAT"), bytesOf({record({"Al"}), record({"Bea"})}));
+}
+
+TEST(CardportExport, FailuresLeaveFilesAsTheyWere) {
+    TempDir dir;
+    writeFile(dir / "CARDS.DAT", bytesOf({record({"ANN"})}));
+    auto missing = cardport(dir, {"export", "NONE.DAT", "out.vcf"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "cardport: NONE.DAT: No such file or directory\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "NONE.DAT"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.vcf"));
+
+    auto itself = cardport(dir, {"export", "--to", "csv", "CARDS.DAT", "./CARDS.DAT"});
+    EXPECT_EQ(itself.status, 1);
+    EXPECT_EQ(itself.err, "cardport: ./CARDS.DAT: the destination is the card file itself\n");
+    EXPECT_EQ(readFile(dir / "CARDS.DAT"), bytesOf({record({"ANN"})}));
+}
+
+TEST(Cardport, UsageErrorsExitWith2) {
+    TempDir dir;
+    for (const Strings& args :
+         {Strings{}, Strings{"merge", "a", "b"}, Strings{"import", "a.vcf"},
+          Strings{"import", "--from", "xml", "a", "B.DAT"},
+          Strings{"import", "a", "B.DAT", "--from"}, Strings{"export", "--to", "vdir", "A.DAT"},
+          Strings{"export", "A.DAT", "b", "c"}, Strings{"export", "--verbose", "A.DAT"}}) {
+        auto r = cardport(dir, args);
+        EXPECT_EQ(r.status, 2) << testing::PrintToString(args);
+        EXPECT_NE(r.err.find("Usage: cardport import"), std::string::npos);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST(Cardport, HelpAndVersion) {
+    TempDir dir;
+    auto help = cardport(dir, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.starts_with("Usage: cardport import")) << help.out;
+    auto version = cardport(dir, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "cardport (quendle) 1.0.0\n");
+}
+
+}  // namespace
+}  // namespace quendle::test

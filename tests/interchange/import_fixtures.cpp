@@ -1,0 +1,42 @@
+#include "tests/interchange/import_fixtures.h"
+
+#include "interchange/parse_error.h"
+
+namespace quendle::interchange {
+
+std::vector<ImportedCard> readAll(const Reader& reader, std::string_view text) {
+    std::vector<ImportedCard> cards;
+    reader(text, "in", [&](ImportedCard&& card) { cards.push_back(std::move(card)); });
+    return cards;
+}
+
+std::string failureOf(const Reader& reader, std::string_view text) {
+    try {
+        readAll(reader, text);
+    } catch (const ParseError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+cardfile::CardRecord record(std::initializer_list<std::string> fields) {
+    cardfile::CardRecord r;
+    auto it = fields.begin();
+    for (auto f : cardfile::kAllFields) {
+        if (it == fields.end()) break;
+        r.setField(f, *it++);
+    }
+    return r;
+}
+
+std::string bytesOf(std::initializer_list<cardfile::CardRecord> records) {
+    std::string bytes;
+    for (const auto& r : records) bytes += r.bytes();
+    return bytes;
+}
+
+std::string field(const ImportedCard& card, cardfile::Field f) {
+    return std::string(cardfile::trimTrailingSpaces(card.record.field(f)));
+}
+
+}  // namespace quendle::interchange

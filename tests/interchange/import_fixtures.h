@@ -1,0 +1,32 @@
+// Helpers for the reader tests: cards read into a list, records built from
+// field texts, a field's trimmed bytes, and the message a reader fails with.
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cardfile/card_record.h"
+#include "interchange/imported_card.h"
+
+namespace quendle::interchange {
+
+using Reader = std::function<void(std::string_view, std::string_view,
+                                  const std::function<void(ImportedCard&&)>&)>;
+
+std::vector<ImportedCard> readAll(const Reader& reader, std::string_view text);
+
+// The message of the ParseError `reader` throws on `text`, "" when none.
+std::string failureOf(const Reader& reader, std::string_view text);
+
+// A record whose fields are `fields`, in field order.
+cardfile::CardRecord record(std::initializer_list<std::string> fields);
+
+// The bytes of `records` one after the other, as a card file holds them.
+std::string bytesOf(std::initializer_list<cardfile::CardRecord> records);
+
+std::string field(const ImportedCard& card, cardfile::Field f);
+
+}  // namespace quendle::interchange
