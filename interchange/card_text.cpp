@@ -97,6 +97,20 @@ std::string composed(std::string_view utf8) {
     return U_SUCCESS(status) ? out : std::string(utf8);
 }
 
+// The lines of an address on one line, joined by ", ".
+std::string addressLines(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            out += ", ";
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 MappingCounts& MappingCounts::operator+=(const MappingCounts& other) {
@@ -140,6 +154,9 @@ std::string toCp437(std::string_view utf8, MappingCounts& counts) {
 
 bool setFieldText(cardfile::CardRecord& record, Field f, std::string_view utf8,
                   MappingCounts& counts) {
+    if (f == Field::Address && utf8.find_first_of("\r\n") != std::string_view::npos) {
+        return setFieldBytes(record, f, toCp437(addressLines(utf8), counts), counts);
+    }
     return setFieldBytes(record, f, toCp437(utf8, counts), counts);
 }
 

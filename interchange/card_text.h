@@ -28,6 +28,7 @@ std::string toCp437(std::string_view utf8, MappingCounts& counts);
 
 // Sets field `f` of `record` from UTF-8 text, converted as toCp437 does and cut
 // at the field's width (counted as shortened; trailing blanks do not count).
+// The line breaks of an address become ", ".
 // A name loses its leading blanks, and a leading "~", which would mark the card
 // deleted, becomes "-" (counted as replaced). Returns whether it was cut.
 bool setFieldText(cardfile::CardRecord& record, cardfile::Field f, std::string_view utf8,

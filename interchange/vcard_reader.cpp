@@ -56,14 +56,6 @@ std::string joinPresent(std::string_view first, std::string_view second, std::st
     return std::string(first) + std::string(between) + std::string(second);
 }
 
-std::string replaceLineBreaks(std::string text, std::string_view with) {
-    for (auto pos = text.find('\n'); pos != std::string::npos; pos = text.find('\n', pos)) {
-        text.replace(pos, 1, with);
-        pos += with.size();
-    }
-    return text;
-}
-
 class CardReader {
 public:
     CardReader(std::string_view text, std::string_view source) : lines_(text), source_(source) {}
@@ -219,7 +211,7 @@ private:
         ImportedCard out;
         out.line = card.line;
         out.uid = std::move(card.uid);
-        setField(out, Field::Name, replaceLineBreaks(nameOf(card), " "));
+        setField(out, Field::Name, nameOf(card));
 
         auto byPreference = [](const Ranked& a, const Ranked& b) {
             return a.preference < b.preference;
@@ -229,8 +221,7 @@ private:
             auto parts = splitComponents(card.addresses.front().value, commaJoin(card, ", "));
             parts.resize(std::max<std::size_t>(parts.size(), 7));
             // Post office box; extended address; street; locality; region; code; country.
-            setField(out, Field::Address,
-                     replaceLineBreaks(joinPresent(parts[2], parts[1], ", "), ", "));
+            setField(out, Field::Address, joinPresent(parts[2], parts[1], ", "));
             setField(out, Field::City, parts[3]);
             setField(out, Field::State, parts[4]);
             if (!isBlank(parts[0]) || !isBlank(parts[5]) || !isBlank(parts[6]) ||
