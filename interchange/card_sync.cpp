@@ -204,6 +204,12 @@ int syncCardFile(std::string_view cardFileName, const fs::path& vdir, std::ostre
         std::vector<cardfile::CardRecord> cards = cardFile.readAll();
         cardFile.close();
         VdirContents contents = readVdir(vdir);
+        if (contents.cards.empty() && !state.cards.empty()) {
+            // A vdir emptied by mistake would empty the card file.
+            throw Refusal(vdir.string() + " holds no cards, where the last sync left " +
+                          counted(static_cast<std::int64_t>(state.cards.size()), "card", "cards") +
+                          " (remove " + (vdir / kSyncStateName).string() + " to sync afresh)");
+        }
         SyncPlan plan = planSync(cards, state.cards, contents.cards, newUuid);
         carryOut(plan, cardPath, vdir, contents, absoluteCardPath);
         report(plan, contents, cardPath, vdir, err);

@@ -146,6 +146,14 @@ TEST_F(CardportSync, AFailureLeavesBothSidesAsTheyWere) {
              ASSERT_EQ(sync(t.dir / "OTHER.DAT", t.vdir).status, 0);
          },
          "OTHER.DAT, not with"},
+        {"a vdir emptied since the last sync",
+         [](CardportSync& t) {
+             ASSERT_EQ(sync(t.cardFile, t.vdir).status, 0);
+             for (const auto& entry : fs::directory_iterator(t.vdir)) {
+                 if (entry.path().extension() == ".vcf") fs::remove(entry.path());
+             }
+         },
+         "holds no cards, where the last sync left 2 cards"},
         {"a card file gone since the last sync",
          [](CardportSync& t) {
              ASSERT_EQ(sync(t.cardFile, t.vdir).status, 0);
