@@ -96,18 +96,25 @@ void prepareVdir(const fs::path& vdir) {
     if (!fs::is_directory(vdir, ec)) throw platform::errorFromErrno(ENOTDIR, vdir.string());
 }
 
+// A file changed since it was read (a vdir tool at work beside us) is neither
+// written over nor removed: the next sync sees the change.
+std::string unchangedSinceRead(const fs::path& vdir, const std::string& href,
+                               std::uint64_t seenHash) {
+    fs::path path = vdir / href;
+    std::string bytes = readWholeFile(path);
+    if (contentHash(bytes) != seenHash) {
+        throw Refusal(path.string() + ": changed during the sync; sync again");
+    }
+    return bytes;
+}
+
 // The bytes of a card's file. A file that is there keeps what the card cannot
-// hold; one changed since it was read (a vdir tool at work beside us) is not
-// written over: the next sync sees the change.
+// hold.
 std::string writtenOver(const fs::path& vdir, const VcardWrite& write, const VdirContents& seen) {
     auto found = seen.hashes.find(write.href);
     if (found == seen.hashes.end()) return writeVcard(write.record, write.uid);
-    fs::path path = vdir / write.href;
-    std::string old = readWholeFile(path);
-    if (contentHash(old) != found->second) {
-        throw Refusal(path.string() + ": changed during the sync; sync again");
-    }
-    return updatedVcard(old, write.record, write.uid);
+    return updatedVcard(unchangedSinceRead(vdir, write.href, found->second), write.record,
+                        write.uid);
 }
 
 // Carries out the plan: the card file, then the vdir, then the state.
@@ -132,9 +139,9 @@ void carryOut(SyncPlan& plan, const fs::path& cardPath, const fs::path& vdir,
         written[write.href] = contentHash(bytes);
     }
     for (const std::string& href : plan.removals) {
+        unchangedSinceRead(vdir, href, seen.hashes.at(href));
         fs::path path = vdir / href;
-        std::error_code ec;
-        if (!fs::remove(path, ec) && ec) throw platform::errorFromErrno(ec.value(), path.string());
+        if (::unlink(path.c_str()) != 0) platform::throwErrno(path.string());
     }
     for (SyncedCard& synced : plan.state) {
         auto found = written.find(synced.href);
