@@ -16,7 +16,6 @@
 #include "cardfile/stale_temporaries.h"
 #include "interchange/card_sources.h"
 #include "interchange/card_text.h"
-#include "interchange/parse_error.h"
 #include "interchange/summary.h"
 #include "interchange/sync_plan.h"
 #include "interchange/sync_state.h"
@@ -32,7 +31,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A failure that stops the sync before anything is written.
+// A reason to stop the sync, reported as it stands.
 class Refusal : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
@@ -74,10 +73,10 @@ VdirContents readVdir(const fs::path& vdir) {
             throw Refusal(path.string() + ": holds " + std::to_string(cards.size()) +
                           " cards; a vdir file holds one");
         }
+        std::uint64_t hash = contentHash(bytes);
         contents.counts[href] = cards[0].counts;
-        contents.hashes[href] = contentHash(bytes);
-        contents.cards.push_back(
-            {std::move(href), std::move(cards[0].uid), contentHash(bytes), cards[0].record});
+        contents.hashes[href] = hash;
+        contents.cards.push_back({std::move(href), std::move(cards[0].uid), hash, cards[0].record});
     }
     return contents;
 }
