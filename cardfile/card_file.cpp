@@ -1,13 +1,14 @@
 #include "cardfile/card_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <new>
+#include <chrono>
 #include <string>
+#include <vector>
 
+#include "cardfile/stale_temporaries.h"
 #include "platform/dos_names.h"
 #include "platform/error.h"
 #include "platform/replacement_file.h"
@@ -16,32 +17,80 @@ namespace quendle::cardfile {
 
 using platform::Error;
 namespace code = platform::code;
+namespace fs = std::filesystem;
+
+namespace {
+
+bool isProtection(int err) {
+    return err == EACCES || err == EPERM || err == EROFS;
+}
+
+bool hasWriteBit(const struct stat& st) {
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+}
+
+// Whether the file may be written: not immutable, not on a read-only mount.
+bool openableForWriting(const fs::path& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+}  // namespace
+
+std::string_view trimBlanks(std::string_view name) {
+    std::size_t first = name.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return trimTrailingSpaces(name.substr(first));
+}
 
 CardFile::~CardFile() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-CardFile::CardFile(CardFile&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) {
-    other.fd_ = -1;
-}
+CardFile::CardFile(CardFile&& other) noexcept { *this = std::move(other); }
 
 CardFile& CardFile::operator=(CardFile&& other) noexcept {
     if (this != &other) {
         if (fd_ >= 0) ::close(fd_);
         fd_ = other.fd_;
         path_ = std::move(other.path_);
+        access_ = other.access_;
+        holder_ = other.holder_;
+        lock_ = std::move(other.lock_);
+        seen_ = other.seen_;
+        inOrder_ = other.inOrder_;
         other.fd_ = -1;
+        other.lock_.reset();
     }
     return *this;
 }
 
 void CardFile::open(std::string_view name) {
     if (fd_ >= 0) throw Error(code::kFileAlreadyOpen, "card file already open");
-    // DOS drops blanks at the end of a file name; a name of blanks is no name.
-    name = trimTrailingSpaces(name);
+    name = trimBlanks(name);
     if (name.empty()) throw Error(code::kBadFileName, "empty card file name");
-    std::filesystem::path path = platform::resolveDosName(name);
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    fs::path path = platform::resolveDosName(name);
+    // A directory that is not there is a path not found, not a missing file.
+    if (!fs::is_directory(platform::directoryOf(path))) {
+        throw platform::errorFromErrno(ENOTDIR, path.string());
+    }
+    Access access = Access::Writable;
+    pid_t holder = 0;
+    std::optional<CardFileLock> lock;
+    try {
+        lock.emplace(CardFileLock::acquire(path, std::chrono::milliseconds(0)));
+    } catch (const CardFileInUse& e) {
+        access = Access::InUse;
+        holder = e.holder();
+    } catch (const Error& e) {
+        if (!isProtection(e.sysErrno())) throw;
+        access = Access::Protected;
+    }
+    // Only the lock's holder creates a missing file.
+    int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (lock ? O_CREAT : 0);
+    int fd = ::open(path.c_str(), flags, 0666);
     if (fd < 0) platform::throwErrno(path.string());
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -49,19 +98,55 @@ void CardFile::open(std::string_view name) {
         ::close(fd);
         throw platform::errorFromErrno(err, path.string());
     }
+    // DOS takes a file without any write bit as read-only, whoever runs.
+    if (access == Access::Writable && (!hasWriteBit(st) || !openableForWriting(path))) {
+        access = Access::Protected;
+        lock.reset();
+    }
+    if (lock) removeStaleTemporaries(platform::directoryOf(path));
     fd_ = fd;
     path_ = std::move(path);
+    access_ = access;
+    holder_ = holder;
+    lock_ = std::move(lock);
+    seen_ = st;
+    inOrder_ = false;
 }
 
 void CardFile::close() {
     if (fd_ < 0) return;
     int fd = fd_;
     fd_ = -1;
+    lock_.reset();
     if (::close(fd) != 0) platform::throwErrno(path_.string());
+}
+
+void CardFile::releaseLock() {
+    lock_.reset();
+    if (access_ == Access::Writable) access_ = Access::Protected;
+}
+
+void CardFile::reopen() {
+    requireOpen();
+    std::string name = path_.string();
+    // This object's lock goes first, or the new one would find it held; if
+    // the file cannot be opened again, the old one stays open for reading.
+    releaseLock();
+    CardFile reopened;
+    reopened.open(name);
+    *this = std::move(reopened);
 }
 
 void CardFile::requireOpen() const {
     if (fd_ < 0) throw Error(code::kBadFileNumber, "no card file open");
+}
+
+void CardFile::requireWritable() const {
+    requireOpen();
+    if (access_ != Access::Writable) {
+        // A file in use by another program is read-only to this one.
+        throw platform::errorFromErrno(EACCES, path_.string());
+    }
 }
 
 std::uint64_t CardFile::offsetOf(std::int64_t n) {
@@ -94,72 +179,57 @@ CardRecord CardFile::read(std::int64_t n) const {
     return record;
 }
 
-void CardFile::write(std::int64_t n, const CardRecord& record) {
+std::int64_t CardFile::firstCardWhere(const std::function<bool(const CardRecord&)>& matches) const {
     requireOpen();
-    auto offset = offsetOf(n);
-    std::size_t done = 0;
-    while (done < kRecordSize) {
-        ssize_t put = ::pwrite(fd_, record.data() + done, kRecordSize - done,
-                               static_cast<off_t>(offset + done));
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            platform::throwErrno(path_.string());
-        }
-        done += static_cast<std::size_t>(put);
-    }
-}
-
-std::vector<CardRecord> CardFile::readAll() const {
-    requireOpen();
-    std::int64_t count = cardCount();
-    std::string bytes;
-    try {
-        bytes.resize(static_cast<std::size_t>(count) * kRecordSize, ' ');
-    } catch (const std::bad_alloc&) {
-        throw Error(code::kOutOfStringSpace, "out of string space");
-    }
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t got = ::pread(fd_, bytes.data() + done, bytes.size() - done,
-                              static_cast<off_t>(done));
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            platform::throwErrno(path_.string());
-        }
+    constexpr std::size_t kBlock = 1736 * kRecordSize;  // about 256 KiB
+    std::vector<char> block(kBlock);
+    const std::int64_t count = cardCount();
+    CardRecord record;
+    for (std::int64_t first = 1; first <= count;) {
+        ssize_t got = ::pread(fd_, block.data(), kBlock, static_cast<off_t>(offsetOf(first)));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) platform::throwErrno(path_.string());
         if (got == 0) break;
-        done += static_cast<std::size_t>(got);
+        auto bytes = static_cast<std::size_t>(got);
+        for (std::size_t at = 0; at < bytes && first <= count; at += kRecordSize, ++first) {
+            // A last fragment counted as a card reads padded with spaces.
+            record.setBytes(std::string_view(block.data() + at, std::min(kRecordSize, bytes - at)));
+            if (matches(record)) return first;
+        }
     }
-    std::vector<CardRecord> records;
-    try {
-        records.reserve(static_cast<std::size_t>(count));
-    } catch (const std::bad_alloc&) {
-        throw Error(code::kOutOfStringSpace, "out of string space");
-    }
-    for (std::int64_t i = 0; i < count; ++i) {
-        records.emplace_back(std::string_view(bytes).substr(static_cast<std::size_t>(i) * kRecordSize,
-                                                            kRecordSize));
-    }
-    return records;
+    return 0;
 }
 
-void CardFile::replaceAll(const std::vector<CardRecord>& records) {
-    requireOpen();
-    platform::ReplacementFile replacement(platform::directoryOf(path_));
-    std::string bytes;
-    bytes.reserve(records.size() * kRecordSize);
-    for (const auto& record : records) bytes += record.bytes();
-    replacement.write(bytes);
-    // Opened before the rename, so that once the new file has taken the card
-    // file's place nothing can leave this object on the old, unlinked one.
-    int fd = replacement.duplicate();
-    try {
-        replacement.commit(path_);
-    } catch (...) {
-        ::close(fd);
-        throw;
+bool CardFile::changedOnDisk() const {
+    struct stat now {};
+    if (::stat(path_.c_str(), &now) != 0) return true;
+    return now.st_dev != seen_.st_dev || now.st_ino != seen_.st_ino ||
+           now.st_size != seen_.st_size || now.st_mtim.tv_sec != seen_.st_mtim.tv_sec ||
+           now.st_mtim.tv_nsec != seen_.st_mtim.tv_nsec;
+}
+
+void CardFile::remember() {
+    if (::fstat(fd_, &seen_) != 0) platform::throwErrno(path_.string());
+}
+
+void CardFile::apply(const CardFileEdit& edit) {
+    requireWritable();
+    if (changedOnDisk()) {
+        int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0) platform::throwErrno(path_.string());
+        ::close(fd_);
+        fd_ = fd;
+        remember();
+        inOrder_ = false;
     }
+    int fd = rewriteInNameOrder(fd_, path_, edit,
+                                inOrder_ ? SourceOrder::ByName : SourceOrder::Unknown);
     ::close(fd_);
     fd_ = fd;
+    // A descriptor on the new file sees its own change time: this is the file
+    // as this object wrote it.
+    remember();
+    inOrder_ = true;
 }
 
 }  // namespace quendle::cardfile

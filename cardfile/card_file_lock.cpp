@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "cardfile/stale_temporaries.h"
+
 namespace quendle::cardfile {
 
 namespace fs = std::filesystem;
@@ -25,13 +27,34 @@ std::string inUseText(const fs::path& cardFile, pid_t holder) {
     return text;
 }
 
+// The lock file's text: the holder's process number, and the name of the
+// copy it is writing, each on a line.
+std::string contentsOf(int fd) {
+    char text[512];
+    ssize_t got = ::pread(fd, text, sizeof text, 0);
+    return got > 0 ? std::string(text, static_cast<std::size_t>(got)) : std::string();
+}
+
 pid_t holderOf(int fd) {
-    char text[16] = {};
-    ssize_t got = ::pread(fd, text, sizeof text - 1, 0);
-    if (got <= 0) return 0;
+    std::string text = contentsOf(fd);
     pid_t pid = 0;
-    std::from_chars(text, text + got, pid);
+    std::from_chars(text.data(), text.data() + text.size(), pid);
     return pid;
+}
+
+// The copy a killed holder was writing, from its lock file.
+void removeCopyLeftBy(int fd, const fs::path& cardFile) {
+    std::string text = contentsOf(fd);
+    std::size_t line = text.find('\n');
+    if (line == std::string::npos) return;
+    std::string copy = text.substr(line + 1);
+    if (!copy.empty() && copy.back() == '\n') copy.pop_back();
+    if (hasTemporaryName(copy)) removeLeftOverCopy(cardFile.parent_path() / copy);
+}
+
+bool writeContents(int fd, const std::string& text) {
+    return ::ftruncate(fd, 0) == 0 &&
+           ::pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
 }
 
 // The lock file still bears its name: a holder that let go removes it, and
@@ -66,9 +89,8 @@ CardFileLock CardFileLock::acquire(const fs::path& cardFile, std::chrono::millis
                 ::close(fd);
                 continue;
             }
-            std::string pid = std::to_string(::getpid()) + "\n";
-            if (::ftruncate(fd, 0) != 0 ||
-                ::pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
+            removeCopyLeftBy(fd, cardFile);
+            if (!writeContents(fd, std::to_string(::getpid()) + "\n")) {
                 int err = errno;
                 ::unlink(path.c_str());
                 ::close(fd);
@@ -86,6 +108,14 @@ CardFileLock CardFileLock::acquire(const fs::path& cardFile, std::chrono::millis
         if (std::chrono::steady_clock::now() >= deadline) throw CardFileInUse(cardFile, holder);
         std::this_thread::sleep_for(kRetryPause);
     }
+}
+
+void notePendingCopy(const fs::path& cardFile, const fs::path& copy) {
+    int fd = ::open(lockPathOf(cardFile).c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return;
+    writeContents(fd, std::to_string(::getpid()) + "\n" +
+                          (copy.empty() ? "" : copy.filename().string() + "\n"));
+    ::close(fd);
 }
 
 CardFileLock::CardFileLock(CardFileLock&& other) noexcept

@@ -56,6 +56,11 @@ private:
 // The lock file of `cardFile`.
 std::filesystem::path lockPathOf(const std::filesystem::path& cardFile);
 
+// Notes `copy` (empty: none) in the lock file of `cardFile` as the copy its
+// holder is writing; nothing when there is no lock file. Only the holder
+// calls it.
+void notePendingCopy(const std::filesystem::path& cardFile, const std::filesystem::path& copy);
+
 // How long a utility waits for the lock before it gives up on a file.
 inline constexpr std::chrono::milliseconds kUtilityLockPatience{2000};
 

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string_view>
 
+#include "cardfile/card_file_lock.h"
 #include "platform/replacement_file.h"
 
 namespace quendle::cardfile {
@@ -288,6 +289,20 @@ void writeSortedInMemory(const Source& source, const CardFileEdit& edit, Replace
     }
 }
 
+// The copy named in the card file's lock file while it is being written.
+class PendingCopyNote {
+public:
+    PendingCopyNote(const fs::path& target, const fs::path& copy) : target_(target) {
+        notePendingCopy(target_, copy);
+    }
+    ~PendingCopyNote() { notePendingCopy(target_, {}); }
+    PendingCopyNote(const PendingCopyNote&) = delete;
+    PendingCopyNote& operator=(const PendingCopyNote&) = delete;
+
+private:
+    fs::path target_;
+};
+
 int commit(ReplacementFile& copy, const fs::path& target) {
     during(RewriteStep::WriteCopy, [&] { copy.flush(); });
     int fd = during(RewriteStep::MakeCopy, [&] { return copy.duplicate(); });
@@ -348,6 +363,7 @@ int rewriteInNameOrder(int source, const fs::path& target, const CardFileEdit& e
     }
     std::optional<ReplacementFile> copy;
     during(RewriteStep::MakeCopy, [&] { copy.emplace(platform::directoryOf(target)); });
+    PendingCopyNote note(target, copy->path());
     during(RewriteStep::WriteCopy, [&] {
         if (plan) {
             plan->writeTo(*copy);
@@ -362,6 +378,7 @@ void packInFileOrder(int source, const fs::path& target) {
     const Source cards = during(RewriteStep::ReadCardFile, [&] { return Source(source); });
     std::optional<ReplacementFile> copy;
     during(RewriteStep::MakeCopy, [&] { copy.emplace(platform::directoryOf(target)); });
+    PendingCopyNote note(target, copy->path());
     std::vector<char> block(kBlockRecords * kRecordSize);
     for (std::int64_t i = 0; i < cards.whole(); i += static_cast<std::int64_t>(kBlockRecords)) {
         std::size_t got = during(RewriteStep::ReadCardFile,

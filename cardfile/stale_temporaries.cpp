@@ -22,17 +22,17 @@ bool sameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-void removeIfLeftOver(const fs::path& path) {
-    struct stat named {};
-    if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) ||
-        named.st_uid != ::geteuid() || (named.st_mode & 07777) != kReplacementMode) {
+void removeIfLeftOver(const fs::path& path, bool named) {
+    struct stat entry {};
+    if (::lstat(path.c_str(), &entry) != 0 || !S_ISREG(entry.st_mode) ||
+        entry.st_uid != ::geteuid() || (!named && (entry.st_mode & 07777) != kReplacementMode)) {
         return;
     }
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return;
     struct stat opened {};
     // Removed while locked, so its writer cannot have come back to it.
-    if (::fstat(fd, &opened) == 0 && sameFile(named, opened) &&
+    if (::fstat(fd, &opened) == 0 && sameFile(entry, opened) &&
         ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
         ::unlink(path.c_str());
     }
@@ -40,6 +40,10 @@ void removeIfLeftOver(const fs::path& path) {
 }
 
 }  // namespace
+
+void removeLeftOverCopy(const fs::path& path) {
+    removeIfLeftOver(path, true);
+}
 
 bool hasTemporaryName(const std::string& name) {
     return name.size() == 8 && name.starts_with("QU") &&
@@ -50,7 +54,7 @@ bool hasTemporaryName(const std::string& name) {
 void removeStaleTemporaries(const fs::path& directory) {
     std::error_code ec;
     for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
-        if (hasTemporaryName(it->path().filename().string())) removeIfLeftOver(it->path());
+        if (hasTemporaryName(it->path().filename().string())) removeIfLeftOver(it->path(), false);
     }
 }
 

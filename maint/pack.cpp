@@ -1,17 +1,21 @@
 #include "maint/pack.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <string_view>
 #include <system_error>
 
-#include "cardfile/record_reader.h"
-#include "platform/deferred_signals.h"
-#include "maint/record_output.h"
+#include "cardfile/card_file_lock.h"
+#include "cardfile/card_file_rewrite.h"
+#include "cardfile/stale_temporaries.h"
 #include "maint/source_file.h"
+#include "platform/deferred_signals.h"
 #include "platform/error.h"
 #include "platform/replacement_file.h"
 
@@ -20,15 +24,15 @@ namespace quendle::maint {
 namespace {
 
 namespace fs = std::filesystem;
-using cardfile::CardRecord;
-using cardfile::RecordKind;
-using cardfile::RecordReader;
+using cardfile::RewriteStep;
 
 constexpr std::string_view kBanner = "Trunsel V1.01\n";
 constexpr std::string_view kUsage = "Usage:  trunsel file1 [file2 ... ]\n";
+constexpr int kSomeFileNotPacked = 1;
 
 // The step that failed, as the report names it.
 constexpr std::string_view kInputOpen = "  Input file open";
+constexpr std::string_view kInputLock = "  Input file lock";
 constexpr std::string_view kTempOpen = "  Temp file open";
 constexpr std::string_view kTempWrite = "  Temp file write - abort";
 constexpr std::string_view kInputRead = "  Input file read - abort";
@@ -37,25 +41,21 @@ constexpr std::string_view kInputDelete = "  Input file delete - abort";
 
 struct PackFailure {
     std::string_view step;
-    int error;
+    std::string text;
 };
 
-std::optional<PackFailure> copyLiveRecords(SourceFile& source, platform::ReplacementFile& packed) {
-    try {
-        RecordOutput output([&packed](std::string_view bytes) { packed.write(bytes); });
-        RecordReader reader(source.fd());
-        CardRecord record;
-        RecordReader::Status status;
-        while ((status = reader.next(record)) == RecordReader::Status::Record) {
-            if (record.kind() == RecordKind::Live) output.add(record);
-        }
-        if (status == RecordReader::Status::Failed) return PackFailure{kInputRead, reader.error()};
-        output.flush();
-        packed.flush();
-    } catch (const platform::Error& e) {
-        return PackFailure{kTempWrite, e.sysErrno()};
+PackFailure failure(std::string_view step, int err) {
+    return {step, std::strerror(err)};
+}
+
+std::string_view labelOf(RewriteStep step) {
+    switch (step) {
+        case RewriteStep::MakeCopy: return kTempOpen;
+        case RewriteStep::WriteCopy: return kTempWrite;
+        case RewriteStep::ReadCardFile: return kInputRead;
+        case RewriteStep::Replace: return kInputDelete;
     }
-    return std::nullopt;
+    return kTempWrite;
 }
 
 // The file to replace: where a symbolic link leads, so the link stays.
@@ -65,29 +65,49 @@ fs::path replacedPath(const fs::path& path) {
     return ec ? path : real;
 }
 
-// The temporary copy is made in the card file's own directory, where the
-// rename over the card file can succeed.
+bool sameFile(int fd, const fs::path& path) {
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fd, &opened) == 0 && ::stat(path.c_str(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// Packed under the card file's lock, in a copy made in the card file's own
+// directory, where the rename over the card file can succeed.
 std::optional<PackFailure> pack(std::string_view name) {
     std::optional<SourceFile> source;
     try {
         source.emplace(name);
     } catch (const platform::Error& e) {
-        return PackFailure{kInputOpen, e.sysErrno()};
+        return failure(kInputOpen, e.sysErrno());
     }
-    fs::path target = replacedPath(source->path());
-    std::optional<platform::ReplacementFile> packed;
+    const fs::path target = replacedPath(source->path());
+    std::optional<cardfile::CardFileLock> lock;
     try {
-        packed.emplace(platform::directoryOf(target));
+        lock.emplace(cardfile::CardFileLock::acquire(target, cardfile::kUtilityLockPatience));
+    } catch (const cardfile::CardFileInUse& e) {
+        std::string text = "in use";
+        if (e.holder() > 0) text += " by process " + std::to_string(e.holder());
+        return PackFailure{kInputLock, text};
     } catch (const platform::Error& e) {
-        return PackFailure{kTempOpen, e.sysErrno()};
+        // A directory that takes no lock file takes no copy either.
+        return failure(kTempOpen, e.sysErrno());
     }
-    if (std::optional<PackFailure> failure = copyLiveRecords(*source, *packed)) return failure;
-    source->close();
-    if (source->readOnly()) return PackFailure{kInputDelete, EACCES};
+    // Another program may have replaced the file before the lock was ours.
     try {
-        packed->commit(target);
+        if (!sameFile(source->fd(), target)) {
+            source.reset();
+            source.emplace(name);
+        }
     } catch (const platform::Error& e) {
-        return PackFailure{kInputDelete, e.sysErrno()};
+        return failure(kInputOpen, e.sysErrno());
+    }
+    if (source->readOnly()) return failure(kInputDelete, EACCES);
+    cardfile::removeStaleTemporaries(platform::directoryOf(target));
+    try {
+        cardfile::packInFileOrder(source->fd(), target);
+    } catch (const cardfile::RewriteFailure& e) {
+        return failure(labelOf(e.step()), e.sysErrno());
     }
     return std::nullopt;
 }
@@ -100,15 +120,19 @@ int runTrunsel(std::span<const std::string> args, std::ostream& out, std::ostrea
         err << kUsage << std::flush;
         return 255;
     }
+    int status = 0;
     for (const std::string& name : args) {
         out << "Processing " << name << '\n' << std::flush;
         // Each file is either packed or left as it was, with no copy left over.
         platform::DeferredSignals deferred;
-        if (std::optional<PackFailure> failure = pack(name)) {
-            err << failure->step << ": " << std::strerror(failure->error) << '\n' << std::flush;
+        if (std::optional<PackFailure> failed = pack(name)) {
+            err << failed->step << ": " << failed->text << '\n' << std::flush;
+            // Reported or not (the report may meet the same full disk), the
+            // run does not end as a success.
+            status = kSomeFileNotPacked;
         }
     }
-    return 0;
+    return status;
 }
 
 }  // namespace quendle::maint

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "cardfile/card_file_lock.h"
 #include "cardfile/record_reader.h"
 #include "platform/deferred_signals.h"
 #include "maint/source_file.h"
@@ -110,6 +111,21 @@ std::string summary(std::int64_t recordsRead, const SplitTarget& first, const Sp
     return text.str();
 }
 
+// The source's lock, waited for a little; none where no lock file can be
+// made, since no program can change the source there either.
+std::optional<cardfile::CardFileLock> lockSource(std::string_view source) {
+    try {
+        return cardfile::CardFileLock::acquire(platform::resolveDosName(source),
+                                               cardfile::kUtilityLockPatience);
+    } catch (const cardfile::CardFileInUse&) {
+        throw;
+    } catch (const platform::Error& e) {
+        int err = e.sysErrno();
+        if (err == EACCES || err == EPERM || err == EROFS) return std::nullopt;
+        throw;
+    }
+}
+
 int split(const SplitRequest& request, std::ostream& out, std::ostream& err) {
     std::int64_t recordsRead = 0;
     SplitTarget first(request.target1);
@@ -118,8 +134,11 @@ int split(const SplitRequest& request, std::ostream& out, std::ostream& err) {
         // No interruption between creating the targets and completing or
         // removing them.
         platform::DeferredSignals deferred;
+        std::optional<cardfile::CardFileLock> lock;
         std::optional<SourceFile> source;
         try {
+            // No program changes the source while it is split.
+            lock = lockSource(request.source);
             source.emplace(request.source);
             // A target created before a failure here stays, empty.
             first.create();

@@ -58,6 +58,8 @@ void enterFields(Session& session) {
 }  // namespace
 
 Flow addCard(Session& session) {
+    // Nothing is typed for a file that cannot take it.
+    session.cardFile.requireWritable();
     drawPlaceholders(session.screen);
     session.screen.setColor(color::kYellow, color::kBlue);
     enterFields(session);
@@ -70,17 +72,20 @@ void storeNewCard(Session& session) {
     for (Field field : cardfile::kAllFields) {
         state.record.setField(field, state.entryTexts[indexOf(field)]);
     }
-    session.cardFile.write(state.cardCount + 1, state.record);
-    state.cardCount += 1;
+    cardfile::CardFileEdit edit;
+    edit.add(state.record);
+    // The first card of a file is neither sorted nor looked up.
+    bool first = session.cardFile.cardCount() == 0;
+    writeInNameOrder(session, edit, first ? SortDisplay::None : SortDisplay::Message);
     if (state.cardCount < 2) return;
     state.searchKey = state.entryTexts[indexOf(Field::Name)];
-    sortCardFile(session);
     findCardByKey(session);
 }
 
 Flow modifyCard(Session& session) {
     auto& screen = session.screen;
     auto& state = session.state;
+    session.cardFile.requireWritable();
     state.modifyMode = true;
     drawEndMarks(screen, color::kLightRed);
     enterFields(session);
@@ -89,15 +94,17 @@ Flow modifyCard(Session& session) {
     drawEndMarks(screen, color::kBlue);
 
     screen.setColor(color::kYellow, color::kBlue);
-    state.record = session.cardFile.read(state.currentCard);
+    const cardfile::CardRecord old = session.cardFile.read(state.currentCard);
+    cardfile::CardRecord updated = old;
     for (Field field : cardfile::kAllFields) {
         const std::string& text = state.entryTexts[indexOf(field)];
-        if (!text.empty()) state.record.setField(field, text);
+        if (!text.empty()) updated.setField(field, text);
     }
-    session.cardFile.write(state.currentCard, state.record);
-    state.record = session.cardFile.read(state.currentCard);
-    state.searchKey = std::string(state.record.bytes().substr(0, kModifyKeyLength));
-    sortCardFile(session);
+    cardfile::CardFileEdit edit;
+    edit.replace(old, state.currentCard, updated);
+    writeInNameOrder(session, edit, sortDisplayFor(session.cardFile.cardCount()));
+    state.record = updated;
+    state.searchKey = std::string(updated.bytes().substr(0, kModifyKeyLength));
     findCardByKey(session);
     return Flow::Returns;
 }

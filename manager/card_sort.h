@@ -1,28 +1,26 @@
-// Keeps the open card file in name order. The whole file is read, sorted by
-// the 30-byte name and, when anything moved, replaced in one step.
+// Every change of cards reaches the open card file as one rewrite that also
+// keeps it in name order (card_file_rewrite.h): what writing the change in
+// place and sorting the file by name gave, without a half-written file at
+// any moment.
 #pragma once
 
-#include <vector>
+#include <cstdint>
 
-#include "cardfile/card_record.h"
+#include "cardfile/card_file_rewrite.h"
 #include "manager/session.h"
 
 namespace quendle::manager {
 
-// Whether `a`'s name sorts before `b`'s: the 30 bytes of the name field,
-// trailing spaces included, compared as unsigned values.
-bool nameBefore(const cardfile::CardRecord& a, const cardfile::CardRecord& b);
+// How the sort that goes with a change shows: not at all for the first card
+// of a file, by its colours alone for a file of one card, and otherwise with
+// "SORTING RECORDS" on row 25 while it runs.
+enum class SortDisplay { None, Quiet, Message };
 
-// Puts `records` in name order; cards of the same name keep their order.
-// One pass for records already in order (then false, nothing moved),
-// n log n otherwise.
-bool sortByName(std::vector<cardfile::CardRecord>& records);
+// The display of a sort of `cards` cards.
+SortDisplay sortDisplayFor(std::int64_t cards);
 
-// Sorts the open card file, with "SORTING RECORDS" on row 25 while it runs;
-// cardCount is taken from the file first, and a file of one card is left
-// alone. The sorted file is written beside the card file and renamed over
-// it, so a failure leaves the old file whole. Afterwards the record buffer
-// holds the file's last card.
-void sortCardFile(Session& session);
+// Writes `edit` to the open card file, shown as `display` says; cardCount is
+// then the file's. A failure leaves the file on disk as it was.
+void writeInNameOrder(Session& session, const cardfile::CardFileEdit& edit, SortDisplay display);
 
 }  // namespace quendle::manager

@@ -29,6 +29,8 @@ Flow exportCard(Session& session) {
 
 Flow importCard(Session& session) {
     auto& state = session.state;
+    // Refused before the copy is taken out of the export buffer.
+    session.cardFile.requireWritable();
     for (std::size_t i = 0; i < cardfile::kFieldCount; ++i) {
         state.entryTexts[i] = std::exchange(state.exportBuffer[i], std::string());
     }

@@ -11,6 +11,7 @@
 #include "manager/card_screen.h"
 #include "manager/colors.h"
 #include "manager/directory_refresh.h"
+#include "manager/file_in_use.h"
 #include "manager/file_list.h"
 #include "manager/line_editor.h"
 #include "manager/print_at.h"
@@ -167,14 +168,15 @@ void openNamedFile(Session& session) {
         screen.setCursorShape(7, 7);
         state.dataFile = readLine(screen, session.keyboard, {"", EnterAction::StayOnRow});
     }
-    // Blanks at the end of a typed name are no part of it, as on DOS.
-    state.dataFile = platform::toUpperAscii(cardfile::trimTrailingSpaces(state.dataFile));
+    // Blanks around a typed name are no part of it, as on DOS.
+    state.dataFile = platform::toUpperAscii(cardfile::trimBlanks(state.dataFile));
     int cursorRow = screen.cursorRow();
     int cursorColumn = screen.cursorColumn();
     screen.setCursorVisible(false);
     for (int k = 1; k <= kBehindCards; ++k) blank(screen, 15 - 2 * k, 13 + 2 * k, 37);
 
     session.cardFile.open(state.dataFile);
+    tellIfInUse(session);
     if (session.cardFile.length() == 0) {
         screen.setColor(color::kBlue, color::kBlue);
         for (const auto& value : kFrontCardValues) {

@@ -51,12 +51,11 @@ std::optional<std::int64_t> halvingSearch(const Session& session, std::string_vi
 }
 
 std::optional<std::int64_t> firstMatchInCardOrder(const Session& session, std::string_view key) {
-    std::vector<CardRecord> records = session.cardFile.readAll();
-    auto match = std::find_if(records.begin(), records.end(), [&](const CardRecord& record) {
+    std::int64_t card = session.cardFile.firstCardWhere([&](const CardRecord& record) {
         return compareFolded(leading(record, key.size()), key) == 0;
     });
-    if (match == records.end()) return std::nullopt;
-    return static_cast<std::int64_t>(match - records.begin()) + 1;
+    if (card == 0) return std::nullopt;
+    return card;
 }
 
 void showFound(Session& session, std::int64_t card) {

@@ -33,7 +33,6 @@ struct ManagerState {
     bool helpVisible = false;        // the help panel is shown
     bool fileListVisible = false;    // the file list is drawn in the help area
     bool dirRefreshReturns = false;  // the directory refresh returns before reading the list
-    bool packInProgress = false;     // set by Delete card around the pack
     bool fileSelectionMode = false;  // the open step has a chosen name (selection, not creation)
 
     std::string shellCommand;  // handed to the command interpreter

@@ -7,6 +7,7 @@
 #include "manager/card_screen.h"
 #include "manager/colors.h"
 #include "manager/directory_refresh.h"
+#include "manager/file_in_use.h"
 #include "manager/file_list.h"
 #include "manager/file_selection.h"
 #include "platform/error.h"
@@ -50,18 +51,15 @@ private:
 
 // A program that saved the card file by writing a new one and renaming it
 // over the old, as editors and the pack utility do, leaves the open handle on
-// a file without a name, where cards written later would be lost. The file
-// that bears the name now is opened in its place; when it cannot be, the
-// handle stays as it was.
+// a file without a name: the file that bears the name now is opened in its
+// place, and its lock taken again. When it cannot be opened, the old handle
+// stays open for reading.
 void reopenCardFile(cardfile::CardFile& cardFile) {
     if (!cardFile.isOpen()) return;
-    cardfile::CardFile reopened;
     try {
-        reopened.open(cardFile.path().string());
+        cardFile.reopen();
     } catch (const platform::Error&) {
-        return;
     }
-    cardFile = std::move(reopened);
 }
 
 void clearPage(platform::TextScreen& screen, int drawing, int view, int foreground) {
@@ -103,7 +101,14 @@ void runOutsideCommand(Session& session, CommandForm form) {
         screen.setPages(screen.drawingPage(), kCommandPage);
     }
     std::int64_t card = state.currentCard;
-    runCommandLine(state.shellCommand);
+    // The program may work on the card file itself, with the lock.
+    session.cardFile.releaseLock();
+    try {
+        runCommandLine(state.shellCommand);
+    } catch (...) {
+        reopenCardFile(session.cardFile);
+        throw;
+    }
     reopenCardFile(session.cardFile);
 
     // The card screen is rebuilt out of sight, while page 0 stays on view.
@@ -121,17 +126,15 @@ void runOutsideCommand(Session& session, CommandForm form) {
     }
     state.dirRefreshReturns = false;
     redrawCardFrameKeepingPanels(session);
-    if (!state.packInProgress) {
-        // The command may have added or removed cards; with one card on show
-        // the card display would not count them again, and the next card
-        // added would be written over one the command added.
-        state.cardCount = session.cardFile.cardCount();
-        state.record = session.cardFile.read(state.currentCard);
-        showCards(session);
-        screen.setPages(kCommandPage, kCardPage);
-        screen.clear();
-        screen.setPages(kCardPage, kCardPage);
-    }
+    // The command may have added or removed cards; with one card on show
+    // the card display would not count them again.
+    state.cardCount = session.cardFile.cardCount();
+    state.record = session.cardFile.read(state.currentCard);
+    showCards(session);
+    screen.setPages(kCommandPage, kCardPage);
+    screen.clear();
+    screen.setPages(kCardPage, kCardPage);
+    tellIfInUse(session);
     if (listingFailure) std::rethrow_exception(listingFailure);
 }
 

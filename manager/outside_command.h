@@ -30,8 +30,10 @@ CommandLine parseCommandLine(std::string_view line);
 // Runs shellCommand (empty: $SHELL, else /bin/sh) and waits, with the
 // terminal's own screen (page 0) on view, so that the program has the
 // terminal in its normal modes; then lists the card files again, redraws the
-// card frame with the help panel and the file list as they were and, unless
-// a pack is in progress, reads card currentCard again and shows it on page 2.
+// card frame with the help panel and the file list as they were, reads card
+// currentCard again and shows it on page 2. The card file's lock is let go
+// while the program runs (it may be trunsel on the card file) and taken
+// again afterwards, from the file that bears the name then.
 // Throws platform::Error when no process can be started, with the card
 // screen put back on view so that the report is seen.
 void runOutsideCommand(Session& session, CommandForm form);

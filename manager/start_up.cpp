@@ -6,6 +6,7 @@
 #include "manager/colors.h"
 #include "manager/directory_refresh.h"
 #include "manager/error_handler.h"
+#include "manager/file_in_use.h"
 #include "manager/key_table.h"
 #include "manager/parameter_file.h"
 
@@ -44,6 +45,10 @@ void startUp(Session& session) {
     drawCardFrame(session);
     bool cardFileOpen =
         startUpStep(session, [&] { session.cardFile.open(session.state.dataFile); });
+    if (cardFileOpen && session.cardFile.access() == cardfile::CardFile::Access::InUse) {
+        session.screen.setPages(kCardPage, kCardPage);
+        tellIfInUse(session);
+    }
     startUpStep(session, [&] { refreshDirectory(session); });
     if (cardFileOpen) startUpStep(session, [&] { resumeBrowsing(session); });
 }

@@ -1,6 +1,10 @@
 #include "cardfile/card_file.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "platform/error.h"
 #include "tests/support/temp_dir.h"
@@ -35,10 +39,11 @@ TEST(CardFile, FindsAFileWhoseNameDiffersInCase) {
     EXPECT_EQ(file.cardCount(), 1);
 }
 
-TEST(CardFile, BlanksAtTheEndOfANameAreDroppedAndANameOfBlanksIsRefused) {
+TEST(CardFile, BlanksAroundANameAreDroppedAndANameOfBlanksIsRefused) {
     TempDir dir;
     CardFile file;
-    file.open((dir / "NEW.DAT  ").string());
+    test::ChangeDir inDir(dir.path());
+    file.open("  NEW.DAT  ");
     EXPECT_EQ(file.path().filename(), "NEW.DAT");
     file.close();
     for (std::string_view name : {"", "   "}) {
@@ -51,19 +56,6 @@ TEST(CardFile, BlanksAtTheEndOfANameAreDroppedAndANameOfBlanksIsRefused) {
     }
 }
 
-TEST(CardFile, WritesCardNAtItsOffsetAndReadsItBack) {
-    TempDir dir;
-    CardFile file;
-    file.open((dir / "A.DAT").string());
-    file.write(1, named("FIRST"));
-    file.write(2, named("SECOND"));
-    file.write(1, named("ONE"));
-    EXPECT_EQ(file.cardCount(), 2);
-    EXPECT_EQ(file.read(2), named("SECOND"));
-    EXPECT_EQ(readFile(dir / "A.DAT"), std::string(named("ONE").bytes()) +
-                                            std::string(named("SECOND").bytes()));
-}
-
 TEST(CardFile, ATrailingFragmentReadsPaddedWithSpaces) {
     TempDir dir;
     writeFile(dir / "F.DAT", std::string(named("WHOLE").bytes()) + std::string(76, 'x'));
@@ -71,7 +63,6 @@ TEST(CardFile, ATrailingFragmentReadsPaddedWithSpaces) {
     file.open((dir / "F.DAT").string());
     ASSERT_EQ(file.cardCount(), 2);
     EXPECT_EQ(file.read(2).bytes(), std::string(76, 'x') + std::string(75, ' '));
-    EXPECT_EQ(file.readAll().size(), 2u);
 }
 
 TEST(CardFile, BadRecordNumbersAndClosedFilesAreErrors) {
@@ -93,18 +84,98 @@ TEST(CardFile, BadRecordNumbersAndClosedFilesAreErrors) {
     }
 }
 
-TEST(CardFile, ReplaceAllRewritesInOneStepAndStaysUsable) {
+// Whole files of the named cards.
+std::string cards(std::initializer_list<std::string_view> names) {
+    std::string bytes;
+    for (auto name : names) bytes += named(name).bytes();
+    return bytes;
+}
+
+TEST(CardFile, ChangesGoThroughOneReplacementAndTheFileStaysReadable) {
     TempDir dir;
+    writeFile(dir / "A.DAT", cards({"ADAMS", "CLARK"}));
     CardFile file;
     file.open((dir / "A.DAT").string());
-    file.write(1, named("B"));
-    file.write(2, named("A"));
-    file.replaceAll({named("A"), named("B")});
-    EXPECT_EQ(file.read(1), named("A"));
-    file.write(3, named("C"));
-    EXPECT_EQ(readFile(dir / "A.DAT").size(), 3 * kRecordSize);
+    ASSERT_EQ(file.access(), CardFile::Access::Writable);
+    CardFileEdit edit;
+    edit.add(named("BAKER"));
+    file.apply(edit);
+    EXPECT_EQ(readFile(dir / "A.DAT"), cards({"ADAMS", "BAKER", "CLARK"}));
+    EXPECT_EQ(file.read(2), named("BAKER"));
+    EXPECT_EQ(file.cardCount(), 3);
+    std::vector<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-        EXPECT_EQ(entry.path().filename(), "A.DAT");  // no replacement file left behind
+        left.push_back(entry.path().filename().string());
+    }
+    // The lock file is the only other entry while the file is open.
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".A.DAT.LCK", "A.DAT"}));
+    file.close();
+    EXPECT_FALSE(std::filesystem::exists(dir / ".A.DAT.LCK"));
+}
+
+TEST(CardFile, AFileReplacedByAnotherProgramIsReadAgainBeforeTheNextChange) {
+    TempDir dir;
+    writeFile(dir / "A.DAT", cards({"ADAMS", "CLARK"}));
+    CardFile file;
+    file.open((dir / "A.DAT").string());
+    // Another program, heedless of the lock, writes a new file in its place.
+    writeFile(dir / "NEW", cards({"ADAMS", "BAKER", "CLARK"}));
+    std::filesystem::rename(dir / "NEW", dir / "A.DAT");
+    CardFileEdit edit;
+    edit.replace(named("CLARK"), 2, named("ABEL"));
+    file.apply(edit);
+    EXPECT_EQ(readFile(dir / "A.DAT"), cards({"ABEL", "ADAMS", "BAKER"}));
+}
+
+TEST(CardFile, AFileInUseIsOpenedForReadingAndNamesItsHolder) {
+    TempDir dir;
+    writeFile(dir / "A.DAT", cards({"ADAMS"}));
+    CardFile first;
+    first.open((dir / "A.DAT").string());
+    CardFile second;
+    second.open((dir / "a.dat").string());
+    EXPECT_EQ(second.access(), CardFile::Access::InUse);
+    EXPECT_EQ(second.holder(), ::getpid());
+    EXPECT_EQ(second.read(1), named("ADAMS"));
+    CardFileEdit edit;
+    edit.add(named("BAKER"));
+    try {
+        second.apply(edit);
+        FAIL() << "a file in use was changed";
+    } catch (const platform::Error& e) {
+        EXPECT_EQ(e.code(), platform::code::kPermissionDenied);
+    }
+    EXPECT_EQ(readFile(dir / "A.DAT"), cards({"ADAMS"}));
+    // Let go (as around an outside program), the lock can be taken by the other.
+    first.releaseLock();
+    second.reopen();
+    EXPECT_EQ(second.access(), CardFile::Access::Writable);
+}
+
+TEST(CardFile, AFileWithoutWriteBitsIsReadOnlyEvenToRoot) {
+    TempDir dir;
+    writeFile(dir / "A.DAT", cards({"ADAMS"}));
+    std::filesystem::permissions(dir / "A.DAT", std::filesystem::perms::owner_read |
+                                                    std::filesystem::perms::group_read |
+                                                    std::filesystem::perms::others_read);
+    CardFile file;
+    file.open((dir / "A.DAT").string());
+    EXPECT_EQ(file.access(), CardFile::Access::Protected);
+    CardFileEdit edit;
+    edit.add(named("BAKER"));
+    EXPECT_THROW(file.apply(edit), platform::Error);
+    EXPECT_EQ(readFile(dir / "A.DAT"), cards({"ADAMS"}));
+}
+
+TEST(CardFile, ANameInAMissingDirectoryIsAPathNotFound) {
+    TempDir dir;
+    CardFile file;
+    try {
+        file.open((dir / "NOWHERE" / "A.DAT").string());
+        FAIL();
+    } catch (const platform::Error& e) {
+        EXPECT_EQ(e.code(), platform::code::kPathNotFound);
     }
 }
 

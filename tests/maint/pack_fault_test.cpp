@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/maint/fault_tools.h"
+#include "tests/support/fault_tools.h"
 #include "tests/maint/maint_fixtures.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -47,9 +47,23 @@ TEST(TrunselFaults, AFullDiskLeavesTheCardFileAsItWas) {
     auto r = runOnSmallDisk("trunsel", {"CARDS.DAT"},
                             {dir / "disk", "48k", dir / "seed", dir / "result"});
     if (!r) GTEST_SKIP() << "no mount namespace with a tmpfs here";
-    EXPECT_EQ(r->status, 0);
+    EXPECT_EQ(r->status, 1);
     EXPECT_EQ(r->out, kOutput);
     EXPECT_EQ(r->err, "  Temp file write - abort: No space left on device\n");
+    EXPECT_EQ(readFile(dir / "result" / "CARDS.DAT"), f.before);
+    EXPECT_EQ(entries(dir / "result"), Strings{"CARDS.DAT"});
+}
+
+// Nothing can be written, not even the report: the exit status still tells.
+TEST(TrunselFaults, AFullDiskThatTakesNotEvenTheReportEndsWithFailure) {
+    TempDir dir;
+    for (const char* sub : {"seed", "disk", "result"}) fs::create_directory(dir / sub);
+    const Fixture f = cardsWithDeletions(20);
+    writeFile(dir / "seed" / "CARDS.DAT", f.before);
+    auto r = runOnSmallDisk("trunsel", {"CARDS.DAT"},
+                            {dir / "disk", "48k", dir / "seed", dir / "result", true});
+    if (!r) GTEST_SKIP() << "no mount namespace with a tmpfs here";
+    EXPECT_EQ(r->status, 1);
     EXPECT_EQ(readFile(dir / "result" / "CARDS.DAT"), f.before);
     EXPECT_EQ(entries(dir / "result"), Strings{"CARDS.DAT"});
 }
@@ -145,11 +159,11 @@ TEST_P(TrunselUnderInjection, NeverLosesACardNorLeavesACopy) {
                 EXPECT_EQ(r.status, 128 + SIGTERM);
                 return;
             }
-            EXPECT_EQ(r.status, 0);
             // A failure is reported, on one line, exactly when the card
-            // file kept its old bytes.
+            // file kept its old bytes, and the run then ends with 1.
             const bool reported = !r.err.empty();
             EXPECT_EQ(reported, after == f.before) << r.err;
+            EXPECT_EQ(r.status, reported ? 1 : 0);
             if (reported) {
                 EXPECT_TRUE(r.err.starts_with("  ") && r.err.find('\n') == r.err.size() - 1)
                     << r.err;
@@ -165,7 +179,7 @@ TEST_P(TrunselUnderInjection, NeverLosesACardNorLeavesACopy) {
 INSTANTIATE_TEST_SUITE_P(
     Calls, TrunselUnderInjection,
     testing::Values(Injection{"write", "error=ENOSPC"}, Injection{"write", "signal=TERM"},
-                    Injection{"read", "error=EIO", true}, Injection{"openat", "error=EMFILE"},
+                    Injection{"pread64", "error=EIO", true}, Injection{"openat", "error=EMFILE"},
                     Injection{"fchmod", "error=EPERM"}, Injection{"fsync", "error=EIO"},
                     Injection{"close", "error=EIO"}, Injection{"rename", "error=EXDEV"}),
     [](const auto& p) { return testNameOf(p.param); });
@@ -197,6 +211,7 @@ TEST_P(TrunselReportsTheFailedStep, WithTheSystemsText) {
     ProgramResult r = packUnderStrace(dir, logs / "trace", f, c.injection, when);
     EXPECT_EQ(r.out, "Trunsel V1.01\nProcessing " + (dir / "CARDS.DAT").string() + "\n");
     EXPECT_EQ(r.err, c.report);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(readFile(dir / "CARDS.DAT"), f.before);
     EXPECT_EQ(entries(dir.path()), Strings{"CARDS.DAT"});
 }
@@ -206,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ExactReport{{"openat", "error=EACCES", true}, 1, "  Input file open: Permission denied\n"},
         ExactReport{
-            {"read", "error=EIO", true}, 1, "  Input file read - abort: Input/output error\n"},
+            {"pread64", "error=EIO", true}, 1, "  Input file read - abort: Input/output error\n"},
         // The banner and the "Processing" line are the first two writes.
         ExactReport{
             {"write", "error=ENOSPC"}, 3, "  Temp file write - abort: No space left on device\n"},

@@ -76,7 +76,8 @@ TEST(Trunsel, GoesOnAfterAFileItCannotOpenAndInterleavesItsStreamsInOrder) {
     writeFile(dir / "C.DAT", card("CARR AL") + kEmptyRecord);
     ProgramResult r =
         runProgram("trunsel", runInOneStream(dir.path(), {"A.DAT", "NOPE.DAT", "C.DAT"}));
-    EXPECT_EQ(r.status, 0);
+    // A file not packed is a failure of the run.
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, kBanner +
                          "Processing A.DAT\n"
                          "Processing NOPE.DAT\n"
@@ -98,7 +99,7 @@ TEST(Trunsel, ReportsWhatItCannotOpenAsACardFile) {
     };
     for (const auto& [name, text] : cases) {
         ProgramResult r = trunsel(dir, {name});
-        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, kBanner + "Processing " + name + "\n");
         EXPECT_EQ(r.err, "  Input file open: " + text + "\n");
     }
@@ -120,7 +121,7 @@ TEST(Trunsel, LeavesAReadOnlyCardFileAsItWas) {
     writeFile(dir / "CARDS.DAT", before);
     fs::permissions(dir / "CARDS.DAT", fs::perms::owner_read | fs::perms::group_read);
     ProgramResult r = trunsel(dir, {"CARDS.DAT"});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, kBanner + "Processing CARDS.DAT\n");
     EXPECT_EQ(r.err, "  Input file delete - abort: Permission denied\n");
     EXPECT_EQ(readFile(dir / "CARDS.DAT"), before);

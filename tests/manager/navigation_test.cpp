@@ -1,6 +1,7 @@
 // The six navigation keys and their limits.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -97,12 +98,8 @@ TEST(Navigation, CardNumbersGoPast32767) {
     constexpr std::int64_t kCards = 100000;
     ManagerHarness m;
     m.writeCards("QUIL.DAT", numberedNames(7));
-    std::filesystem::resize_file(m.dir / "QUIL.DAT", kCards * cardfile::kRecordSize);
-    {
-        cardfile::CardFile file;
-        file.open((m.dir / "QUIL.DAT").string());
-        file.write(kCards, namedCard("LAST"));
-    }
+    std::filesystem::resize_file(m.dir / "QUIL.DAT", (kCards - 1) * cardfile::kRecordSize);
+    std::ofstream(m.dir / "QUIL.DAT", std::ios::binary | std::ios::app) << namedCard("LAST").bytes();
     m.press({keys::kEnd});
     m.start();
     EXPECT_EQ(m.state().cardCount, kCards);

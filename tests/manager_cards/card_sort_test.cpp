@@ -1,5 +1,6 @@
-// The sort by name: the order against the exchange sort it stands in for,
-// and the sort of the open card file with its message and its write-back.
+// Every change of cards with its sort: the file on disk against what writing
+// the change in place and running the exchange sort gave, and the sort's
+// message.
 #include "manager/card_sort.h"
 
 #include <gtest/gtest.h>
@@ -58,12 +59,46 @@ std::vector<CardRecord> cardsNamed(const std::vector<std::string>& names) {
     return records;
 }
 
-void expectSortedAsTheExchangeSort(const std::vector<CardRecord>& input) {
-    std::vector<CardRecord> expected = exchangeSorted(input);
-    std::vector<CardRecord> sorted = input;
-    bool moved = manager::sortByName(sorted);
-    EXPECT_EQ(sorted, expected);
-    EXPECT_EQ(moved, expected != input);
+// A change as the card manager made it before the one rewrite: in place
+// (a new card appended, a deleted one marked), then the exchange sort, and
+// for a delete the pack.
+struct Change {
+    enum Kind { Add, Modify, Delete } kind;
+    std::size_t card;  // from 0, for Modify and Delete
+    CardRecord put;    // for Add and Modify
+};
+
+std::vector<CardRecord> changedInPlace(std::vector<CardRecord> records, const Change& c) {
+    if (c.kind == Change::Add) records.push_back(c.put);
+    if (c.kind == Change::Modify) records[c.card] = c.put;
+    if (c.kind == Change::Delete) records[c.card].markDeleted();
+    records = exchangeSorted(records);
+    if (c.kind == Change::Delete) {
+        std::erase_if(records, [](const CardRecord& r) {
+            return r.kind() != cardfile::RecordKind::Live;
+        });
+    }
+    return records;
+}
+
+cardfile::CardFileEdit editFor(const std::vector<CardRecord>& records, const Change& c) {
+    cardfile::CardFileEdit edit;
+    auto seenAt = static_cast<std::int64_t>(c.card) + 1;
+    if (c.kind == Change::Add) edit.add(c.put);
+    if (c.kind == Change::Modify) edit.replace(records[c.card], seenAt, c.put);
+    if (c.kind == Change::Delete) {
+        edit.remove(records[c.card], seenAt);
+        edit.dropEmptyAndDeleted();
+    }
+    return edit;
+}
+
+void expectAsTheExchangeSort(const std::vector<CardRecord>& input, const Change& change) {
+    CardsManager m;
+    m.writeRecords("QUIL.DAT", input);
+    m.session.cardFile.open("QUIL.DAT");
+    manager::writeInNameOrder(m.session, editFor(input, change), manager::SortDisplay::Quiet);
+    EXPECT_EQ(m.records(), changedInPlace(input, change));
 }
 
 struct SortCase {
@@ -78,7 +113,9 @@ void PrintTo(const SortCase& c, std::ostream* os) {
 class SortOrder : public testing::TestWithParam<SortCase> {};
 
 TEST_P(SortOrder, IsTheExchangeSortsOrder) {
-    expectSortedAsTheExchangeSort(cardsNamed(GetParam().names));
+    CardRecord added;
+    added.setField(Field::Name, "BAKER");
+    expectAsTheExchangeSort(cardsNamed(GetParam().names), {Change::Add, 0, added});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -101,19 +138,32 @@ INSTANTIATE_TEST_SUITE_P(
                  {"ABCDEFGHIJKLMNOPQRSTUVWXYZABCDZ", "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDA"}}),
     [](const testing::TestParamInfo<SortCase>& p) { return std::string(p.param.label); });
 
-TEST(SortOrder, RandomFilesSortAsTheExchangeSort) {
+// Files in order (as the card manager keeps them) and out of it, each with
+// a random add, modify or delete.
+TEST(SortOrder, RandomChangesGiveWhatTheExchangeSortGave) {
     std::mt19937 random(20240305);
     const std::string alphabet = " ABab~0\x81\xE9";
     std::uniform_int_distribution<std::size_t> letter(0, alphabet.size() - 1);
     std::uniform_int_distribution<int> nameLength(0, 3);
-    std::uniform_int_distribution<int> cardCount(0, 60);
-    for (int round = 0; round < 300; ++round) {
+    std::uniform_int_distribution<int> cardCount(1, 40);
+    std::uniform_int_distribution<int> kind(0, 2);
+    auto randomName = [&] {
+        std::string name;
+        for (int i = nameLength(random); i > 0; --i) name += alphabet[letter(random)];
+        return name;
+    };
+    for (int round = 0; round < 120; ++round) {
         std::vector<std::string> names(static_cast<std::size_t>(cardCount(random)));
-        for (auto& name : names) {
-            for (int i = nameLength(random); i > 0; --i) name += alphabet[letter(random)];
-        }
+        for (auto& name : names) name = randomName();
+        std::vector<CardRecord> input = cardsNamed(names);
+        if (round % 3 != 0) input = exchangeSorted(input);
+        CardRecord put;
+        put.setField(Field::Name, randomName());
+        put.setField(Field::Note, "PUT");
+        std::uniform_int_distribution<std::size_t> card(0, input.size() - 1);
+        Change change{static_cast<Change::Kind>(kind(random)), card(random), put};
         SCOPED_TRACE(round);
-        expectSortedAsTheExchangeSort(cardsNamed(names));
+        expectAsTheExchangeSort(input, change);
         if (HasFailure()) return;
     }
 }
@@ -147,16 +197,15 @@ protected:
 TEST_F(SortCardFile, AFileOutOfOrderIsReplacedByItsSortedCopy) {
     open({"CLARK", "ADAMS", "BAKER"});
     ino_t before = inode();
-    manager::sortCardFile(m.session);
+    manager::writeInNameOrder(m.session, {}, manager::SortDisplay::Message);
 
     auto expected = exchangeSorted(cardsNamed({"CLARK", "ADAMS", "BAKER"}));
     EXPECT_EQ(m.records(), expected);
     EXPECT_NE(inode(), before);
-    // The card file open now is the new one, and nothing else is left beside it.
+    // The card file open now is the new one, and nothing but its lock is beside it.
     EXPECT_EQ(m.session.cardFile.read(1), expected[0]);
-    EXPECT_EQ(directory(), std::vector<std::string>{"QUIL.DAT"});
+    EXPECT_EQ(directory(), (std::vector<std::string>{".QUIL.DAT.LCK", "QUIL.DAT"}));
     EXPECT_EQ(m.state().cardCount, 3);
-    EXPECT_EQ(m.state().record, expected[2]);
     EXPECT_EQ(m.text(25, 2, 15), std::string(15, ' '));
     EXPECT_EQ(m.cell(25, 2).attr, colours(11, 1));
 }
@@ -180,7 +229,7 @@ TEST_F(SortCardFile, TheMessageIsShownBeforeTheWorkStarts) {
     open({"CLARK", "ADAMS"});
     PresentedRow presented(m.session.screen);
     m.session.screen.setObserver(&presented);
-    manager::sortCardFile(m.session);
+    manager::writeInNameOrder(m.session, {}, manager::SortDisplay::Message);
     m.session.screen.setObserver(nullptr);
     EXPECT_EQ(presented.shown, std::vector<std::string>{"SORTING RECORDS"});
     EXPECT_EQ(presented.attribute, colours(12, 1));
@@ -190,7 +239,7 @@ TEST_F(SortCardFile, AFileInOrderIsLeftAsItIs) {
     open({"ADAMS", "BAKER", "BAKER", "CLARK"});
     std::string bytes = m.files.fileBytes("QUIL.DAT");
     ino_t before = inode();
-    manager::sortCardFile(m.session);
+    manager::writeInNameOrder(m.session, {}, manager::SortDisplay::Message);
 
     EXPECT_EQ(m.files.fileBytes("QUIL.DAT"), bytes);
     EXPECT_EQ(inode(), before);
@@ -200,7 +249,7 @@ TEST_F(SortCardFile, AFileInOrderIsLeftAsItIs) {
 
 TEST_F(SortCardFile, AnEmptyFileShowsAndErasesTheMessageOnly) {
     open({});
-    manager::sortCardFile(m.session);
+    manager::writeInNameOrder(m.session, {}, manager::SortDisplay::Message);
     EXPECT_EQ(m.files.fileBytes("QUIL.DAT"), "");
     EXPECT_EQ(m.state().cardCount, 0);
     EXPECT_EQ(m.text(25, 2, 15), std::string(15, ' '));
@@ -213,7 +262,7 @@ TEST_F(SortCardFile, AFileOfOneCardIsNotTouched) {
     open({"ADAMS"});
     m.state().cardCount = 0;
     ino_t before = inode();
-    manager::sortCardFile(m.session);
+    manager::writeInNameOrder(m.session, {}, manager::SortDisplay::Quiet);
     EXPECT_EQ(m.state().cardCount, 1);
     EXPECT_EQ(inode(), before);
     EXPECT_EQ(m.cell(25, 2).attr, colours(10, 1));

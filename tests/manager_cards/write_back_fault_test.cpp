@@ -1,5 +1,5 @@
-// The sort's write-back failing: the error is reported, and the card file on
-// disk still holds every card it held, in its old order.
+// The rewrite of a change failing: the error is reported, and the card file
+// on disk holds exactly what it held.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -15,7 +15,6 @@ namespace quendle::test {
 namespace {
 
 using cardfile::CardRecord;
-using cardfile::Field;
 using platform::Key;
 
 // A fault in force until the object goes.
@@ -92,10 +91,9 @@ TEST_P(WriteBackFault, LeavesEveryCardOfTheOldFile) {
     EXPECT_EQ(reporting.text(2, 25, 2, 10), "SORTING RE");
     EXPECT_EQ(reporting.cell(2, 25, 2).attr, colours(12, 1));
 
-    // Modify card wrote its card in place before the sort; nothing else changed.
+    // The change and its sort are one rewrite: the old file stays as it was.
     std::vector<CardRecord> expected;
     for (const auto& name : names) expected.push_back(namedCard(name));
-    expected[0].setField(Field::Name, "ZIMMER");
     EXPECT_EQ(m.records(), expected);
     // No half-written copy is left beside it.
     for (const auto& entry : std::filesystem::directory_iterator(m.files.dir.path())) {

@@ -1,5 +1,5 @@
-// Ctrl-D: the question, the mark, the sort and the pack by the real trunsel,
-// the packed file opened again, and Add card once the file is empty.
+// Ctrl-D: the question, then the card taken out and the file packed in one
+// rewrite, its first card shown, and Add card once the file is empty.
 #include "manager/delete_card.h"
 
 #include <gtest/gtest.h>
@@ -26,12 +26,6 @@ namespace keys = platform::keys;
 
 const std::vector<std::string> kFiveNames{"ADAMS", "BAKER", "CLARK", "DAVIS", "EVANS"};
 
-std::string markedRecord(std::string_view name) {
-    auto record = namedCard(name);
-    record.markDeleted();
-    return std::string(record.bytes());
-}
-
 // Card `card` on show, then Ctrl-D answered with `answer`.
 void deleteWithAnswer(ManagerHarness& m, int card, std::string_view answer) {
     for (int i = 1; i < card; ++i) m.press({keys::kDown});
@@ -42,7 +36,7 @@ void deleteWithAnswer(ManagerHarness& m, int card, std::string_view answer) {
 
 class DeleteCard : public ::testing::Test {
 protected:
-    StandInPrograms programs;  // the folder of the built trunsel on PATH
+    StandInPrograms programs;  // no program the delete could start by mistake
 };
 
 TEST_F(DeleteCard, AsksInLightRedOnBlueAtRow23) {
@@ -86,7 +80,6 @@ TEST_F(DeleteCard, OnlyNOrCapitalNKeepsTheCard) {
             EXPECT_EQ(m.text(23, 52, 20), std::string(20, ' '));
         }
         EXPECT_TRUE(m.session.cardFile.isOpen());
-        EXPECT_FALSE(m.state().packInProgress);
         EXPECT_EQ(m.screen.viewPage(), 2);
         EXPECT_EQ(m.screen.drawingPage(), 2);
     }
@@ -137,18 +130,19 @@ TEST_F(DeleteCard, TheLastCardGoneStartsAddCardOnTheEmptyFile) {
     EXPECT_EQ(m.state().cardCount, 1);
 }
 
-TEST_F(DeleteCard, ThePackRunsWhileTheTerminalsOwnScreenIsOnView) {
+// The pack is part of the one rewrite: no outside program runs, and the
+// terminal's own screen never comes on view.
+TEST_F(DeleteCard, PacksWithoutAnOutsideProgramOrTheTerminalsOwnScreen) {
     ManagerHarness m;
     m.writeCards("QUIL.DAT", kFiveNames);
     m.start();
-    PageEvents events([&] { return m.fileBytes("QUIL.DAT").size() == 4 * cardfile::kRecordSize; });
+    PageEvents events([] { return false; });
     m.screen.setObserver(&events);
     deleteWithAnswer(m, 2, "y");
     m.resume();
     m.screen.setObserver(nullptr);
-    using Event = PageEvents::Event;
-    EXPECT_EQ(events.views, (std::vector<Event>{{0, 0, false}, {2, 0, true}}));
-    EXPECT_EQ(events.clears, (std::vector<Event>{{0, attributeOf(11, 1), false}}));
+    EXPECT_EQ(events.views, std::vector<PageEvents::Event>{});
+    EXPECT_EQ(m.fileBytes("QUIL.DAT"), cardFileBytes({"ADAMS", "CLARK", "DAVIS", "EVANS"}));
 }
 
 TEST_F(DeleteCard, TheFileListKeepsItsPlaceOverTheHelpArea) {
@@ -182,7 +176,7 @@ TEST_F(DeleteCard, ANameWithBlanksQuotesOrShellSyntaxIsPackedAndNothingElseRuns)
     }
 }
 
-TEST_F(DeleteCard, WhenThePackCannotBeStartedTheCardFileIsOpenAgain) {
+TEST_F(DeleteCard, WorksWhereNoProcessCanBeStarted) {
     ManagerHarness m;
     m.writeCards("QUIL.DAT", {"ADAMS", "BAKER", "CLARK"});
     deleteWithAnswer(m, 2, "y");
@@ -191,13 +185,9 @@ TEST_F(DeleteCard, WhenThePackCannotBeStartedTheCardFileIsOpenAgain) {
         auto check = [&](bool ok, const char* what) {
             if (!ok) found += std::string(what) + "\n";
         };
-        check(m.text(25, 20, 13) == "OUT OF MEMORY", "the failure is reported");
-        check(m.session.cardFile.isOpen(), "the card file is open");
-        check(!m.state().packInProgress, "no pack in progress");
-        check(m.fileBytes("QUIL.DAT") == cardFileBytes({"ADAMS", "CLARK"}) + markedRecord("BAKER"),
-              "the marked card stays, after the others");
+        check(m.fileBytes("QUIL.DAT") == cardFileBytes({"ADAMS", "CLARK"}), "the card is gone");
         check(m.state().currentCard == 1 && m.text(15, 12, 5) == "ADAMS", "card 1 on show");
-        check(m.screen.viewPage() == 2, "the card screen on view");
+        check(m.text(25, 20, 20) == std::string(20, ' '), "no failure reported");
         return found;
     };
     EXPECT_EXIT(startWithoutProcesses(m, failures), ::testing::ExitedWithCode(0), "");

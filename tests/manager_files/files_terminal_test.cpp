@@ -153,7 +153,8 @@ TEST_F(FilesInTerminal, ANameWithASemicolonAndACommandSubstitutionIsPackedAsANam
     EXPECT_EQ(readFile(dir / "QUIL.DAT"), cardFileBytes({"ADAMS", "BAKER", "CLARK"}));
 }
 
-TEST_F(FilesInTerminal, WithoutTrunselTheMarkedCardStaysAndTheManagerGoesOn) {
+// The delete packs the file itself: no trunsel is needed beside it.
+TEST_F(FilesInTerminal, WithoutTrunselTheDeleteStillPacks) {
     // A quendle with no trunsel beside it, and none on the search path.
     TempDir alone;
     fs::copy_file(programPath("quendle"), alone / "quendle");
@@ -167,17 +168,11 @@ TEST_F(FilesInTerminal, WithoutTrunselTheMarkedCardStaysAndTheManagerGoesOn) {
     tmux.keys("C-d");
     ASSERT_TRUE(tmux.waitFor("Delete record <Y/N>?")) << tmux.screen();
     tmux.keys("Enter");
-    // The marked card is the last one now, after the others in name order.
-    ASSERT_TRUE(tmux.waitFor("BAKER ROAD")) << tmux.screen();
-    tmux.keys("End");
-    ASSERT_TRUE(tmux.waitFor("~                                3")) << tmux.screen();
-    auto marked = namedCard("ADAMS");
-    marked.markDeleted();
-    EXPECT_EQ(readFile(dir / "QUIL.DAT"),
-              cardFileBytes({"BAKER", "CLARK"}) + std::string(marked.bytes()));
+    ASSERT_TRUE(tmux.waitFor("CARDS:  2")) << tmux.screen();
+    EXPECT_EQ(readFile(dir / "QUIL.DAT"), cardFileBytes({"BAKER", "CLARK"}));
     tmux.keys("M-x");
     ASSERT_TRUE(tmux.waitFor("EXIT 0")) << tmux.screen();
-    EXPECT_NE(tmux.screen().find("Bad command or file name"), std::string::npos) << tmux.screen();
+    EXPECT_EQ(tmux.screen().find("Bad command or file name"), std::string::npos) << tmux.screen();
 }
 
 TEST_F(FilesInTerminal, TheUtilitiesMenuOpensTheParametersFormOrLeavesTheScreenAsItWas) {

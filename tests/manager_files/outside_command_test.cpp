@@ -138,7 +138,9 @@ TEST(ShellReplacingTheCardFile, TheFileNowBearingTheNameIsShownAndWritten) {
     EXPECT_EQ(m.text(15, 12, 5), "BERTA");
     EXPECT_EQ(m.state().cardCount, 4);
 
-    m.session.cardFile.write(5, namedCard("EVANS"));
+    cardfile::CardFileEdit edit;
+    edit.add(namedCard("EVANS"));
+    m.session.cardFile.apply(edit);
     EXPECT_EQ(m.fileBytes("QUIL.DAT"),
               cardFileBytes({"ADAMS", "BERTA", "CLARK", "DAVIS", "EVANS"}));
 }

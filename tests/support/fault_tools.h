@@ -24,6 +24,9 @@ struct Injection {
     std::string tamper;
     // Only the calls on the file the program is given.
     bool onNamedFileOnly = false;
+    // Only the calls after the program wrote a line that begins with this
+    // (empty: after its first write).
+    std::string after = {};
 
     bool interrupts() const { return tamper.starts_with("signal"); }
 };
@@ -43,7 +46,8 @@ std::vector<std::string> straceWrapper(const std::filesystem::path& log, const I
 
 // The calls to tamper with one by one, numbered as strace counts them, from
 // a log of a run without tampering: those after the program's first write
-// (the loader's come before), or all calls on the named file.
+// (the loader's come before) or after its line `after`, or all calls on the
+// named file.
 std::vector<int> callsToSweep(const std::filesystem::path& log, const Injection& injection);
 
 // Runs the program once as `run` says without tampering ("" for `when`),
@@ -61,6 +65,9 @@ struct SmallDisk {
     std::string size;
     std::filesystem::path seed;
     std::filesystem::path result;
+    // Filled to the last block before the program runs, with the program's
+    // standard error going to a file on it.
+    bool filled = false;
 };
 // The program runs with the small disk as its current directory. Nothing
 // when no mount namespace with a tmpfs can be made here.

@@ -1,4 +1,4 @@
-#include "tests/maint/fault_tools.h"
+#include "tests/support/fault_tools.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -25,8 +25,15 @@ constexpr int kNotFound = 127;
 constexpr const char* kSmallDiskScript = R"(
 mount -t tmpfs -o size="$QT_SIZE" tmpfs "$QT_MOUNT" || exit 90
 cp -a "$QT_SEED/." "$QT_MOUNT/" && cd "$QT_MOUNT" || exit 90
-"$@"
+if [ -n "$QT_FILL" ]; then
+  : > ERR
+  dd if=/dev/zero of=FILL bs=4096 2>/dev/null
+  "$@" 2>>ERR
+else
+  "$@"
+fi
 status=$?
+rm -f FILL ERR
 cp -a "$QT_MOUNT/." "$QT_RESULT/"
 exit $status
 )";
@@ -104,7 +111,10 @@ std::vector<int> callsToSweep(const std::filesystem::path& log, const Injection&
         } else if (std::sscanf(line.c_str(), "close(%d)", &fd) == 1) {
             probe = probePipes.erase(fd) > 0;
         }
-        if (line.starts_with("write(") && !probe) started = true;
+        if (line.starts_with("write(") && !probe &&
+            (injection.after.empty() || line.find("\"" + injection.after) != std::string::npos)) {
+            started = true;
+        }
         if (!line.starts_with(injection.syscall + "(")) continue;
         ++number;
         // With a named file, no write is logged and every call is the program's.
@@ -134,7 +144,8 @@ std::optional<ProgramResult> runOnSmallDisk(const std::string& program,
     run.env = {{"QT_MOUNT", disk.mountPoint.string()},
                {"QT_SIZE", disk.size},
                {"QT_SEED", disk.seed.string()},
-               {"QT_RESULT", disk.result.string()}};
+               {"QT_RESULT", disk.result.string()},
+               {"QT_FILL", disk.filled ? "1" : ""}};
     ProgramResult result = runProgram(program, run);
     if (result.status == kNoSmallDisk || result.status == kNotFound) return std::nullopt;
     return result;

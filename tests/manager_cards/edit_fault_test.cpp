@@ -1,0 +1,163 @@
+// The card manager as a process under faults: a failure or a kill at each
+// system call of a kind, one after another, while it adds, modifies, deletes
+// or imports a card. After each run the card file holds its old bytes or
+// exactly the new ones, an error was shown exactly when it holds the old
+// ones, and nothing is left beside it (after a kill, once the next card
+// manager has started there).
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cardfile/card_record.h"
+#include "tests/support/fault_tools.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace quendle::test {
+namespace {
+
+namespace fs = std::filesystem;
+using cardfile::CardRecord;
+using cardfile::Field;
+
+CardRecord card(const std::string& name, const std::string& address) {
+    CardRecord r;
+    r.setField(Field::Name, name);
+    r.setField(Field::Address, address);
+    return r;
+}
+
+std::vector<CardRecord> twentyCards() {
+    std::vector<CardRecord> cards;
+    for (int i = 0; i < 20; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "NAME %02d", i);
+        cards.push_back(card(name, "ROAD " + std::to_string(i)));
+    }
+    return cards;
+}
+
+std::string bytesOf(const std::vector<CardRecord>& cards) {
+    std::string bytes;
+    for (const auto& c : cards) bytes += c.bytes();
+    return bytes;
+}
+
+// The card file after each command of the driver, run on twentyCards().
+std::string afterCommand(const std::string& command) {
+    std::vector<CardRecord> cards = twentyCards();
+    if (command == "add") {
+        cards.insert(cards.begin() + 11, card("NAME 10A", ""));
+    } else if (command == "modify") {
+        CardRecord moved = cards.front();
+        moved.setField(Field::Name, "ZZ MOVED");
+        cards.erase(cards.begin());
+        cards.push_back(moved);
+    } else if (command == "delete") {
+        cards.erase(cards.begin());
+    } else if (command == "import") {
+        cards.insert(cards.begin() + 1, cards.front());
+    }
+    return bytesOf(cards);
+}
+
+std::vector<std::string> entries(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool anErrorWasShown(const std::string& rows) {
+    for (const char* report : {"DISK ", "ERROR NUMBER", "OUT OF", "PRESS ANY KEY"}) {
+        if (rows.find(report) != std::string::npos) return true;
+    }
+    return false;
+}
+
+struct FaultCase {
+    std::string command;
+    Injection injection;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.command << "_" << testNameOf(c.injection);
+}
+
+class EditUnderFaults : public testing::TestWithParam<FaultCase> {};
+
+ProgramResult runDriver(const fs::path& dir, const std::string& command,
+                        std::vector<std::string> wrapper = {}) {
+    ProgramRun run;
+    run.args = {command};
+    run.cwd = dir;
+    // The leak check at the end makes system calls of its own.
+    run.env = {{"ASAN_OPTIONS", "detect_leaks=0"}};
+    run.wrapper = std::move(wrapper);
+    return runProgram("card_edit_driver", run);
+}
+
+TEST_P(EditUnderFaults, LeaveTheOldFileOrTheNewOneAndSayWhich) {
+    if (!straceUsable()) GTEST_SKIP() << "strace cannot trace here";
+    const FaultCase& c = GetParam();
+    const std::string before = bytesOf(twentyCards());
+    const std::string after = afterCommand(c.command);
+    TempDir dir;
+    TempDir logs;
+    bool someFailed = false;
+    int swept = sweepCalls(
+        c.injection, logs / "trace",
+        [&](const std::string& when) {
+            writeFile(dir / "QUIL.DAT", before);
+            return runDriver(dir.path(), c.command,
+                             straceWrapper(logs / "trace", c.injection, when, {}));
+        },
+        [&](const ProgramResult& r) {
+            const std::string now = readFile(dir / "QUIL.DAT");
+            EXPECT_TRUE(now == before || now == after);
+            someFailed = someFailed || now == before;
+            if (c.injection.interrupts()) {
+                EXPECT_EQ(r.status, 128 + SIGKILL);
+                // The next card manager here removes what the killed one left.
+                ProgramResult next = runDriver(dir.path(), "");
+                EXPECT_EQ(next.status, 0);
+                EXPECT_EQ(readFile(dir / "QUIL.DAT"), now);
+            } else {
+                EXPECT_EQ(r.status, 0) << r.out;
+                EXPECT_EQ(anErrorWasShown(r.out), now == before) << r.out;
+            }
+            EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"QUIL.DAT"});
+        });
+    EXPECT_GT(swept, 0);
+    EXPECT_TRUE(someFailed) << "no fault reached the card file";
+}
+
+std::vector<FaultCase> faultCases() {
+    const std::vector<Injection> injections{
+        {"write", "error=ENOSPC"},           {"copy_file_range", "error=ENOSPC"},
+        {"fsync", "error=EIO"},              {"rename", "error=EACCES"},
+        {"openat", "error=EMFILE"},          {"copy_file_range", "signal=KILL"},
+        {"fsync", "signal=KILL"},            {"rename", "signal=KILL"},
+    };
+    std::vector<FaultCase> cases;
+    for (const char* command : {"add", "modify", "delete", "import"}) {
+        for (Injection injection : injections) {
+            // A delete copies the cards it keeps without a write of its own.
+            if (std::string(command) == "delete" && injection.syscall == "write") continue;
+            injection.after = "STARTED";
+            cases.push_back({command, injection});
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, EditUnderFaults, testing::ValuesIn(faultCases()),
+                         [](const testing::TestParamInfo<FaultCase>& p) {
+                             return p.param.command + "_" + testNameOf(p.param.injection);
+                         });
+
+}  // namespace
+}  // namespace quendle::test
