@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <random>
@@ -24,6 +25,7 @@
 #include "interchange/vdir.h"
 #include "platform/dos_names.h"
 #include "platform/error.h"
+#include "platform/replacement_file.h"
 
 namespace quendle::interchange {
 
@@ -116,21 +118,63 @@ std::string writtenOver(const fs::path& vdir, const VcardWrite& write, const Vdi
                         write.uid);
 }
 
-// Carries out the plan: the card file, then the vdir, then the state.
-void carryOut(SyncPlan& plan, const fs::path& cardPath, const fs::path& vdir,
-              const VdirContents& seen, const std::string& absoluteCardPath) {
-    if (plan.cardsChanged) {
-        int source = ::open(cardPath.c_str(), O_RDONLY | O_CLOEXEC);
-        if (source < 0) platform::throwErrno(cardPath.string());
-        try {
-            ::close(cardfile::rewriteInNameOrder(source, cardPath, plan.edit,
-                                                 cardfile::SourceOrder::Unknown));
-        } catch (...) {
-            ::close(source);
-            throw;
-        }
-        ::close(source);
+// The card file as the card manager counts it: a last fragment of 76 bytes
+// or more is a card, completed with blanks.
+std::vector<cardfile::CardRecord> cardsOf(std::string_view bytes) {
+    std::vector<cardfile::CardRecord> cards;
+    auto count = static_cast<std::size_t>(cardfile::cardCountForLength(bytes.size()));
+    cards.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        cards.emplace_back(
+            bytes.substr(std::min(bytes.size(), i * cardfile::kRecordSize), cardfile::kRecordSize));
     }
+    return cards;
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// The card file as it is, read under its lock; one that is missing reads as
+// empty and is made so.
+struct CardFileRead {
+    std::vector<cardfile::CardRecord> cards;
+    bool missing = false;
+};
+
+CardFileRead readCardFile(const fs::path& path) {
+    CardFileRead read;
+    std::error_code ec;
+    read.missing = !fs::exists(path, ec);
+    if (!read.missing) read.cards = cardsOf(readWholeFile(path));
+    return read;
+}
+
+void writeCardFile(const fs::path& path, const CardFileRead& read, const SyncPlan& plan) {
+    if (!plan.cardsChanged) {
+        if (read.missing) platform::ReplacementFile(platform::directoryOf(path)).commit(path);
+        return;
+    }
+    Descriptor source(::open(read.missing ? "/dev/null" : path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (source.get() < 0) platform::throwErrno(path.string());
+    Descriptor written(cardfile::rewriteInNameOrder(source.get(), path, plan.edit,
+                                                    cardfile::SourceOrder::Unknown));
+}
+
+// Carries out the plan: the card file, then the vdir, then the state.
+void carryOut(SyncPlan& plan, const fs::path& cardPath, const CardFileRead& cardFile,
+              const fs::path& vdir, const VdirContents& seen, const std::string& absoluteCardPath) {
+    writeCardFile(cardPath, cardFile, plan);
     std::unordered_map<std::string, std::uint64_t> written;
     for (const VcardWrite& write : plan.writes) {
         std::string bytes = writtenOver(vdir, write, seen);
@@ -185,7 +229,7 @@ void report(const SyncPlan& plan, const VdirContents& vdir, const fs::path& card
 
 int syncCardFile(std::string_view cardFileName, const fs::path& vdir, std::ostream& err) {
     try {
-        cardFileName = cardfile::trimTrailingSpaces(cardFileName);
+        cardFileName = cardfile::trimBlanks(cardFileName);
         if (cardFileName.empty()) throw Refusal("no card file named");
         prepareVdir(vdir);
         cardfile::removeStaleTemporaries(vdir);
@@ -199,16 +243,12 @@ int syncCardFile(std::string_view cardFileName, const fs::path& vdir, std::ostre
         }
         cardfile::CardFileLock lock =
             cardfile::CardFileLock::acquire(cardPath, cardfile::kUtilityLockPatience);
-        std::error_code ec;
-        if (!fs::exists(cardPath, ec) && !state.cards.empty()) {
+        CardFileRead cardFile = readCardFile(cardPath);
+        if (cardFile.missing && !state.cards.empty()) {
             // An empty card file would take every card off the other side.
             throw Refusal(cardPath.string() + ": the card file is gone; " + vdir.string() +
                           " was kept in step with it");
         }
-        cardfile::CardFile cardFile;
-        cardFile.open(cardPath.string());  // created when missing
-        std::vector<cardfile::CardRecord> cards = cardFile.readAll();
-        cardFile.close();
         VdirContents contents = readVdir(vdir);
         if (contents.cards.empty() && !state.cards.empty()) {
             // A vdir emptied by mistake would empty the card file.
@@ -216,8 +256,8 @@ int syncCardFile(std::string_view cardFileName, const fs::path& vdir, std::ostre
                           counted(static_cast<std::int64_t>(state.cards.size()), "card", "cards") +
                           " (remove " + (vdir / kSyncStateName).string() + " to sync afresh)");
         }
-        SyncPlan plan = planSync(cards, state.cards, contents.cards, newUuid);
-        carryOut(plan, cardPath, vdir, contents, absoluteCardPath);
+        SyncPlan plan = planSync(cardFile.cards, state.cards, contents.cards, newUuid);
+        carryOut(plan, cardPath, cardFile, vdir, contents, absoluteCardPath);
         report(plan, contents, cardPath, vdir, err);
         return 0;
     } catch (const std::exception& e) {
