@@ -131,20 +131,6 @@ std::vector<cardfile::CardRecord> cardsOf(std::string_view bytes) {
     return cards;
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 // The card file as it is, read under its lock; one that is missing reads as
 // empty and is made so.
 struct CardFileRead {
@@ -165,10 +151,16 @@ void writeCardFile(const fs::path& path, const CardFileRead& read, const SyncPla
         if (read.missing) platform::ReplacementFile(platform::directoryOf(path)).commit(path);
         return;
     }
-    Descriptor source(::open(read.missing ? "/dev/null" : path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (source.get() < 0) platform::throwErrno(path.string());
-    Descriptor written(cardfile::rewriteInNameOrder(source.get(), path, plan.edit,
-                                                    cardfile::SourceOrder::Unknown));
+    int source = ::open(read.missing ? "/dev/null" : path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (source < 0) platform::throwErrno(path.string());
+    try {
+        ::close(
+            cardfile::rewriteInNameOrder(source, path, plan.edit, cardfile::SourceOrder::Unknown));
+    } catch (...) {
+        ::close(source);
+        throw;
+    }
+    ::close(source);
 }
 
 // Carries out the plan: the card file, then the vdir, then the state.
