@@ -2,11 +2,14 @@
 // alone, and the failures that leave both sides as they were.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
+#include "cardfile/card_file_lock.h"
 #include "cardfile/card_record.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -54,6 +57,7 @@ struct CardportSync : ::testing::Test {
     TempDir dir;
     fs::path cardFile = dir / "QUIL.DAT";
     fs::path vdir = dir / "vdir";
+    std::optional<cardfile::CardFileLock> held;
 };
 
 TEST_F(CardportSync, WritesOneFilePerCardAndTakesInTheOthersFiles) {
@@ -154,6 +158,11 @@ TEST_F(CardportSync, AFailureLeavesBothSidesAsTheyWere) {
              }
          },
          "holds no cards, where the last sync left 2 cards"},
+        {"a card file in use",
+         [](CardportSync& t) {
+             t.held = cardfile::CardFileLock::acquire(t.cardFile, std::chrono::milliseconds(0));
+         },
+         "QUIL.DAT: in use by process"},
         {"a card file gone since the last sync",
          [](CardportSync& t) {
              ASSERT_EQ(sync(t.cardFile, t.vdir).status, 0);
@@ -175,6 +184,7 @@ TEST_F(CardportSync, AFailureLeavesBothSidesAsTheyWere) {
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_EQ(filesIn(dir.path()), before);
         fs::remove(dir / "SAVED");
+        held.reset();
     }
 }
 
