@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -38,6 +39,8 @@ ProgramResult sync(const fs::path& cardFile, const fs::path& vdir,
     ProgramRun run;
     run.args = {"sync", cardFile.string(), vdir.string()};
     run.wrapper = std::move(wrapper);
+    // The leak checker cannot run under strace.
+    if (!run.wrapper.empty()) run.env["ASAN_OPTIONS"] = "detect_leaks=0";
     return runProgram("cardport", run);
 }
 
@@ -112,6 +115,7 @@ TEST(SyncFaults, ASyncKilledAtAnyRenameOrRemovalIsCompletedByTheNext) {
                                      "cardport: 0 fields shortened, 0 properties not kept, "
                                      "0 characters replaced\n");
             if (cut.status == 0) break;  // ran to its end: every call swept
+            ASSERT_EQ(cut.status, 128 + SIGKILL) << cut.err;
             ++killed;
         }
         EXPECT_GT(killed, 0) << "strace killed no " << call;

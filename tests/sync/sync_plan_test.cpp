@@ -1,13 +1,18 @@
 #include "interchange/sync_plan.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "cardfile/card_file_rewrite.h"
 #include "interchange/vdir.h"
+#include "tests/support/temp_dir.h"
 
 namespace quendle::interchange {
 namespace {
@@ -45,6 +50,8 @@ public:
         std::vector<VdirCard> vdir;
         for (const auto& [href, file] : files) vdir.push_back(file);
         last = planSync(cards, state, vdir, [this] { return "uid-" + std::to_string(++uids_); });
+        EXPECT_EQ(rewritten(cards, last.edit), bytesOf(last.cards))
+            << "the card file's rewrite and the plan's cards differ";
         for (const VcardWrite& write : last.writes) putFile(write.href, write.uid, write.record);
         for (const std::string& href : last.removals) files.erase(href);
         cards = last.cards;
@@ -101,6 +108,24 @@ public:
     }
 
 private:
+    static std::string bytesOf(const std::vector<CardRecord>& records) {
+        std::string bytes;
+        for (const CardRecord& r : records) bytes += r.bytes();
+        return bytes;
+    }
+
+    // `records` as a card file, changed by `edit` through the one write path.
+    std::string rewritten(const std::vector<CardRecord>& records,
+                          const cardfile::CardFileEdit& edit) {
+        std::filesystem::path path = *dir_ / "CARDS.DAT";
+        test::writeFile(path, bytesOf(records));
+        int source = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ::close(cardfile::rewriteInNameOrder(source, path, edit, cardfile::SourceOrder::Unknown));
+        ::close(source);
+        return test::readFile(path);
+    }
+
+    std::unique_ptr<test::TempDir> dir_ = std::make_unique<test::TempDir>();
     int uids_ = 0;
 };
 
