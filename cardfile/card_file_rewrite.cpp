@@ -164,6 +164,7 @@ public:
     void drop(Range range) {
         if (range.begin < range.end) drops_.push_back(range);
     }
+    void reserve(std::size_t insertions) { insertions_.reserve(insertions); }
     void insert(const CardRecord& card, std::int64_t standing) {
         Range same = cardsNamed(source_, card.data());
         std::int64_t before = std::clamp(standing, same.begin, same.end);
@@ -184,9 +185,19 @@ public:
                              if (order != 0) return order < 0;
                              return a.standing < b.standing;
                          });
-        for (const Insertion& insertion : insertions_) {
-            copyUpTo(copy, insertion.before);
-            copy.write(insertion.card.bytes());
+        // Insertions that stand together are written together: a batch of
+        // many new cards costs a few large writes, not one write each.
+        std::string together;
+        for (auto it = insertions_.begin(); it != insertions_.end();) {
+            copyUpTo(copy, it->before);
+            const std::int64_t before = it->before;
+            together.clear();
+            for (; it != insertions_.end() && it->before == before &&
+                   together.size() < kBlockRecords * kRecordSize;
+                 ++it) {
+                together += it->card.bytes();
+            }
+            copy.write(together);
         }
         copyUpTo(copy, source_.count());
     }
@@ -224,6 +235,7 @@ private:
 
 // Plans the edit on a file in name order; false when it changes no byte.
 bool planInOrder(const Source& source, const CardFileEdit& edit, OrderedPlan& plan) {
+    plan.reserve(edit.changes().size());
     for (const CardFileEdit::Change& change : edit.changes()) {
         std::optional<std::int64_t> at;
         if (change.old) at = findInOrder(source, *change.old, change.seenAt);

@@ -51,6 +51,8 @@ public:
     // Every empty record (first byte a space) and deleted card (first byte
     // "~") is left out too, as the pack utility leaves them out.
     void dropEmptyAndDeleted() { pack_ = true; }
+    // Room for `count` changes, for a caller that knows how many are coming.
+    void reserve(std::size_t count) { changes_.reserve(count); }
 
     struct Change {
         // The card taken out or replaced; none for an added card.

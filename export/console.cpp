@@ -35,7 +35,9 @@ std::string ansiBackground(int pc) {
     return "\x1b[" + std::to_string(40 + kAnsiForPc[static_cast<std::size_t>(pc & 7)]) + "m";
 }
 
-Console::Console(int fd, bool styled) : fd_(fd), terminal_(::isatty(fd) == 1), styled_(styled) {}
+Console::Console(int fd, bool styled) : fd_(fd), styled_(styled) {
+    if (::isatty(fd) == 1) terminalText_ = platform::Cp437Encoder::forLocale();
+}
 
 Console::~Console() {
     if (coloured_) reportQuietly(kReset);
@@ -64,12 +66,12 @@ void Console::line(std::string_view text) {
 }
 
 void Console::data(std::string_view bytes) {
-    if (!terminal_) return send(bytes);
+    if (!terminalText_) return send(bytes);
     std::string shown(bytes);
     for (char& c : shown) {
         if (controlByte(static_cast<unsigned char>(c))) c = '.';
     }
-    send(shown);
+    send(terminalText_->encode(shown));
 }
 
 void Console::style(const std::string& sequence) {

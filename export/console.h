@@ -4,8 +4,11 @@
 // lines come plain, so a redirected run holds no control bytes.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/cp437_encoder.h"
 
 namespace quendle::exporter {
 
@@ -39,9 +42,11 @@ public:
 
     // Screen text and a line end. Throws RunError (write fault) on failure.
     void line(std::string_view text = {});
-    // Output sent to the console device: on a terminal, control bytes other
+    // Output sent to the console device. On a terminal, control bytes other
     // than tab, line feed and carriage return show as "." so that card
-    // contents cannot drive the terminal. Throws as line() does.
+    // contents cannot drive the terminal, and bytes 128 to 255, CP437 text,
+    // as the same characters in the terminal's character set. Elsewhere the
+    // bytes go as they are. Throws as line() does.
     void data(std::string_view bytes);
     void setColour(int pc);
     void setBackground(int pc);
@@ -55,7 +60,7 @@ private:
     void style(const std::string& sequence);
 
     int fd_;
-    bool terminal_;
+    std::optional<platform::Cp437Encoder> terminalText_;  // only on a terminal
     bool styled_;
     bool coloured_ = false;
 };

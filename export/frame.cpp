@@ -99,6 +99,9 @@ int Run::execute(int argc, char** argv) {
 }
 
 int Run::convertOrPrint(Job& job, Source& source) {
+    // A pause needs someone who sees the screen and a keyboard to answer it;
+    // a redirected run writes straight through.
+    bool pausing = job.consoleMode && ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1;
     std::unique_ptr<RecordWriter> writer = program_.makeWriter();
     progress_.step = Step::Header;
     writer->begin(job);
@@ -117,7 +120,7 @@ int Run::convertOrPrint(Job& job, Source& source) {
         trimFields(record);
         progress_.step = Step::RecordWrite;
         writer->write(job, record);
-        if (job.consoleMode) {
+        if (pausing) {
             progress_.step = Step::Pause;
             if (std::optional<int> status = pause()) return *status;
         }

@@ -25,7 +25,9 @@ struct Job {
     Output& out;         // the destination, or the printer
     std::string source;  // as typed, cut to 50 characters
     std::string destination;
-    bool consoleMode = false;  // destination exactly "Con": pause after each record
+    // Destination exactly "Con": no header, and a pause after each record
+    // when both keyboard and screen are terminals.
+    bool consoleMode = false;
 };
 
 class RecordWriter {

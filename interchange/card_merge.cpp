@@ -86,7 +86,7 @@ private:
 
 }  // namespace
 
-MergeCounts mergeIntoCardFile(const std::filesystem::path& name, std::vector<CardRecord> incoming) {
+MergeCounts mergeIntoCardFile(const std::filesystem::path& name, CardBatch incoming) {
     const std::filesystem::path path = platform::resolveDosName(name.string());
     auto lock = cardfile::CardFileLock::acquire(path, cardfile::kUtilityLockPatience);
     Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -99,10 +99,12 @@ MergeCounts mergeIntoCardFile(const std::filesystem::path& name, std::vector<Car
 
     MergeCounts counts;
     cardfile::CardFileEdit edit;
+    edit.reserve(incoming.size());
     {
         const CardsPresent present(sourceFd);
         std::unordered_set<std::string_view> added;
-        for (const auto& card : incoming) {
+        for (std::size_t i = 0; i < incoming.size(); ++i) {
+            const CardRecord& card = incoming[i];
             if (present.contains(card) || added.contains(card.bytes())) {
                 ++counts.alreadyPresent;
             } else {

@@ -6,15 +6,11 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "interchange/format.h"
 #include "interchange/imported_card.h"
 
 namespace quendle::interchange {
-
-// The bytes of a file; throws platform::Error.
-std::string readWholeFile(const std::filesystem::path& path);
 
 // Every card of `source` in the format given, else the one its name or
 // content tells, handed on with the name of the file it came from. Throws

@@ -15,8 +15,8 @@
 #include "cardfile/card_file_lock.h"
 #include "cardfile/card_file_rewrite.h"
 #include "cardfile/stale_temporaries.h"
-#include "interchange/card_sources.h"
 #include "interchange/card_text.h"
+#include "interchange/file_text.h"
 #include "interchange/summary.h"
 #include "interchange/sync_plan.h"
 #include "interchange/sync_state.h"
@@ -69,7 +69,8 @@ VdirContents readVdir(const fs::path& vdir) {
     VdirContents contents;
     for (std::string& href : listVcardFiles(vdir)) {
         fs::path path = vdir / href;
-        std::string bytes = readWholeFile(path);
+        FileText file(path);
+        std::string_view bytes = file.text();
         std::vector<ImportedCard> cards = readVcards(bytes, path.string());
         if (cards.size() != 1) {
             throw Refusal(path.string() + ": holds " + std::to_string(cards.size()) +
@@ -87,7 +88,7 @@ SyncState readState(const fs::path& vdir) {
     fs::path path = vdir / kSyncStateName;
     std::error_code ec;
     if (!fs::exists(path, ec)) return {};
-    return parseSyncState(readWholeFile(path), path.string());
+    return parseSyncState(FileText(path).text(), path.string());
 }
 
 void prepareVdir(const fs::path& vdir) {
@@ -102,11 +103,11 @@ void prepareVdir(const fs::path& vdir) {
 std::string unchangedSinceRead(const fs::path& vdir, const std::string& href,
                                std::uint64_t seenHash) {
     fs::path path = vdir / href;
-    std::string bytes = readWholeFile(path);
-    if (contentHash(bytes) != seenHash) {
+    FileText file(path);
+    if (contentHash(file.text()) != seenHash) {
         throw Refusal(path.string() + ": changed during the sync; sync again");
     }
-    return bytes;
+    return std::string(file.text());
 }
 
 // The bytes of a card's file. A file that is there keeps what the card cannot
@@ -142,7 +143,7 @@ CardFileRead readCardFile(const fs::path& path) {
     CardFileRead read;
     std::error_code ec;
     read.missing = !fs::exists(path, ec);
-    if (!read.missing) read.cards = cardsOf(readWholeFile(path));
+    if (!read.missing) read.cards = cardsOf(FileText(path).text());
     return read;
 }
 
@@ -185,7 +186,7 @@ void carryOut(SyncPlan& plan, const fs::path& cardPath, const CardFileRead& card
     std::string state = formatSyncState({absoluteCardPath, std::move(plan.state)});
     fs::path statePath = vdir / kSyncStateName;
     std::error_code ec;
-    if (!fs::exists(statePath, ec) || readWholeFile(statePath) != state) {
+    if (!fs::exists(statePath, ec) || FileText(statePath).text() != state) {
         replaceFile(vdir, std::string(kSyncStateName), state);
     }
 }

@@ -5,10 +5,12 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <unordered_map>
 
+#include "interchange/text_scan.h"
 #include "platform/cp437.h"
 
 namespace quendle::interchange {
@@ -33,9 +35,12 @@ const std::array<std::uint8_t, 0x10000>& cp437Bytes() {
     static const auto table = [] {
         auto t = std::make_unique<std::array<std::uint8_t, 0x10000>>();
         t->fill(0);
-        for (char32_t c = 0; c < 0x10000; ++c) {
-            if (auto byte = platform::unicodeToCp437(c); byte && *byte != 0) (*t)[c] = *byte;
+        // The first byte that shows a character is the one it is stored as.
+        for (int byte = 254; byte >= 1; --byte) {
+            (*t)[platform::cp437ToUnicode(static_cast<std::uint8_t>(byte))] =
+                static_cast<std::uint8_t>(byte);
         }
+        (*t)[0xA0] = 255;  // the no-break space
         return t;
     }();
     return *table;
@@ -154,7 +159,9 @@ std::string toCp437(std::string_view utf8, MappingCounts& counts) {
 
 bool setFieldText(cardfile::CardRecord& record, Field f, std::string_view utf8,
                   MappingCounts& counts) {
-    if (f == Field::Address && utf8.find_first_of("\r\n") != std::string_view::npos) {
+    // Plain ASCII, by far the most text, is stored as it stands.
+    if (allPrintableAscii(utf8)) return setFieldBytes(record, f, utf8, counts);
+    if (f == Field::Address && findAny(utf8, "\r\n") != std::string_view::npos) {
         return setFieldBytes(record, f, toCp437(addressLines(utf8), counts), counts);
     }
     return setFieldBytes(record, f, toCp437(utf8, counts), counts);
@@ -162,17 +169,18 @@ bool setFieldText(cardfile::CardRecord& record, Field f, std::string_view utf8,
 
 bool setFieldBytes(cardfile::CardRecord& record, Field f, std::string_view cp437,
                    MappingCounts& counts) {
-    std::string text(cp437);
     if (f == Field::Name) {
-        text.erase(0, text.find_first_not_of(' '));
-        if (!text.empty() && text.front() == '~') {
-            text.front() = '-';
+        cp437.remove_prefix(std::min(cp437.find_first_not_of(' '), cp437.size()));
+        if (!cp437.empty() && cp437.front() == '~') {
             ++counts.replacedCharacters;
+            std::string text(cp437);
+            text.front() = '-';
+            return setFieldBytes(record, f, text, counts);
         }
     }
-    const bool cut = cardfile::trimTrailingSpaces(text).size() > cardfile::widthOf(f);
+    const bool cut = cardfile::trimTrailingSpaces(cp437).size() > cardfile::widthOf(f);
     if (cut) ++counts.shortenedFields;
-    record.setField(f, text);
+    record.setField(f, cp437);
     return cut;
 }
 

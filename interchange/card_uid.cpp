@@ -7,22 +7,28 @@ namespace quendle::interchange {
 
 namespace {
 
-std::uint64_t fnv1a(std::string_view bytes, std::size_t occurrence, std::uint64_t seed) {
-    std::uint64_t hash = seed;
-    auto mix = [&](unsigned char byte) {
+std::uint64_t fnv1a(std::string_view bytes) {
+    std::uint64_t hash = 0xCBF29CE484222325ULL;
+    for (unsigned char byte : bytes) {
         hash ^= byte;
         hash *= 0x100000001B3ULL;
-    };
-    for (unsigned char byte : bytes) mix(byte);
-    for (int i = 0; i < 8; ++i) mix(static_cast<unsigned char>(occurrence >> (8 * i)));
+    }
     return hash;
+}
+
+// Spreads every bit of `x` over the result (splitmix64's finish).
+std::uint64_t mix(std::uint64_t x) {
+    x += 0x9E3779B97F4A7C15ULL;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+    return x ^ (x >> 31);
 }
 
 }  // namespace
 
 std::string cardUid(std::string_view name, std::size_t occurrence) {
-    const std::uint64_t high = fnv1a(name, occurrence, 0xCBF29CE484222325ULL);
-    const std::uint64_t low = fnv1a(name, occurrence, 0x84222325CBF29CE4ULL);
+    const std::uint64_t high = mix(fnv1a(name) ^ mix(occurrence));
+    const std::uint64_t low = mix(high);
     std::array<unsigned char, 16> bytes{};
     for (int i = 0; i < 8; ++i) {
         bytes[static_cast<std::size_t>(i)] = static_cast<unsigned char>(high >> (56 - 8 * i));

@@ -6,6 +6,7 @@
 #include "interchange/card_sync.h"
 #include "interchange/export.h"
 #include "interchange/import.h"
+#include "platform/program_info.h"
 
 namespace quendle::interchange {
 
@@ -38,8 +39,6 @@ constexpr std::string_view kHelp =
     "\n"
     "A summary goes to standard error. Exit status: 0 when done, 1 when anything\n"
     "failed (nothing is written then), 2 for a usage error. See cardport(1).\n";
-
-constexpr std::string_view kVersion = "cardport (quendle) 1.0.0\n";
 
 struct UsageError {
     std::string problem;
@@ -117,28 +116,20 @@ int syncCommand(const std::vector<std::string>& args, std::ostream& err) {
 
 }  // namespace
 
-int runCardport(const std::vector<std::string>& args, int outputFd, std::ostream& out,
-                std::ostream& err) {
+int runCardport(const std::vector<std::string>& args, int outputFd, std::ostream& err) {
     try {
-        if (args.size() == 1 && args[0] == "--help") {
-            out << kUsage << '\n' << kHelp;
-        } else if (args.size() == 1 && args[0] == "--version") {
-            out << kVersion;
-        } else if (!args.empty() && args[0] == "import") {
-            return importCommand(args, err);
-        } else if (!args.empty() && args[0] == "export") {
-            return exportCommand(args, outputFd, err);
-        } else if (!args.empty() && args[0] == "sync") {
-            return syncCommand(args, err);
-        } else {
-            throw UsageError{args.empty() ? "a command is needed" : "unknown command " + args[0]};
+        const std::string help = std::string(kUsage) + "\n" + std::string(kHelp);
+        if (auto answered = platform::answerInfoRequest(args, "cardport", help)) {
+            return *answered;
         }
+        if (!args.empty() && args[0] == "import") return importCommand(args, err);
+        if (!args.empty() && args[0] == "export") return exportCommand(args, outputFd, err);
+        if (!args.empty() && args[0] == "sync") return syncCommand(args, err);
+        throw UsageError{args.empty() ? "a command is needed" : "unknown command " + args[0]};
     } catch (const UsageError& e) {
         err << "cardport: " << e.problem << '\n' << kUsage;
         return 2;
     }
-    out.flush();
-    return out ? 0 : 1;
 }
 
 }  // namespace quendle::interchange

@@ -8,9 +8,9 @@
 namespace quendle::interchange {
 
 // `args` are the arguments after the program name. Exported text goes to
-// `outputFd` when it has no destination. Returns the exit status: 0, 1 when
-// anything failed, 2 for a usage error.
-int runCardport(const std::vector<std::string>& args, int outputFd, std::ostream& out,
-                std::ostream& err);
+// `outputFd` when it has no destination; --help and --version answer on
+// standard output. Returns the exit status: 0, 1 when anything failed, 2 for
+// a usage error.
+int runCardport(const std::vector<std::string>& args, int outputFd, std::ostream& err);
 
 }  // namespace quendle::interchange

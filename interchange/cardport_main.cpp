@@ -8,5 +8,5 @@
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    return quendle::interchange::runCardport(args, STDOUT_FILENO, std::cout, std::cerr);
+    return quendle::interchange::runCardport(args, STDOUT_FILENO, std::cerr);
 }

@@ -10,6 +10,7 @@
 
 #include "interchange/delimited.h"
 #include "interchange/parse_error.h"
+#include "interchange/text_scan.h"
 
 namespace quendle::interchange {
 
@@ -70,10 +71,6 @@ std::string lowered(std::string_view text) {
     const auto first = out.find_first_not_of(' ');
     const auto last = out.find_last_not_of(' ');
     return first == std::string::npos ? std::string{} : out.substr(first, last - first + 1);
-}
-
-bool isBlank(std::string_view text) {
-    return text.find_first_not_of(" \t") == std::string_view::npos;
 }
 
 std::string joinPresent(const std::string& first, const std::string& second,
@@ -277,7 +274,7 @@ bool isDelimitedFormat(std::string_view text) {
 }
 
 void appendCsvField(std::string& out, std::string_view text) {
-    const bool quote = text.find_first_of(",;\"\r\n") != std::string_view::npos ||
+    const bool quote = findAny(text, ",;\"\r\n") != std::string_view::npos ||
                        (!text.empty() && (text.front() == ' ' || text.back() == ' '));
     if (!quote) {
         out += text;

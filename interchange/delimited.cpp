@@ -41,6 +41,9 @@ void forEachDelimitedCard(std::string_view text, std::string_view sourceName,
         ++number;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.empty()) continue;
+        if (line.find('\0') != std::string_view::npos) {
+            throw ParseError(sourceName, number, "binary data (a NUL byte), not text");
+        }
         const auto fields = splitLine(line);
         if (!fields) throw ParseError(sourceName, number, "expected seven quoted fields");
         ImportedCard card;

@@ -4,9 +4,10 @@
 #include <unistd.h>
 
 #include <functional>
-#include <map>
 #include <string>
+#include <unordered_map>
 
+#include "cardfile/card_file_rewrite.h"
 #include "cardfile/record_reader.h"
 #include "interchange/card_uid.h"
 #include "interchange/csv.h"
@@ -48,14 +49,36 @@ private:
     int fd_;
 };
 
+// How many cards of a name came before each card, for its UID. A card file in
+// name order, as every program keeps it, holds the cards of a name together,
+// so counting the run is enough; a file out of order is counted name by name.
+class NamesakeCounter {
+public:
+    explicit NamesakeCounter(bool inNameOrder) : inNameOrder_(inNameOrder) {}
+
+    std::size_t next(std::string_view name) {
+        if (!inNameOrder_) return byName_[std::string(name)]++;
+        if (name != previous_) {
+            previous_.assign(name);
+            run_ = 0;
+        }
+        return run_++;
+    }
+
+private:
+    bool inNameOrder_;
+    std::string previous_;
+    std::size_t run_ = 0;
+    std::unordered_map<std::string, std::size_t> byName_;
+};
+
 // Writes the cards of `fd` in `format` through `emit`; returns their count.
 std::int64_t writeCards(int fd, const std::string& name, Format format,
                         const std::function<void(std::string_view)>& emit) {
     std::string out;
     out.reserve(kBlock + 4096);
     if (format == Format::Csv) appendCsvHeader(out);
-    // How many cards of each name came before, for their UIDs.
-    std::map<std::string, std::size_t, std::less<>> seen;
+    NamesakeCounter namesakes(format == Format::Vcard && cardfile::inNameOrder(fd));
     std::int64_t count = 0;
     RecordReader reader(fd);
     CardRecord record;
@@ -72,9 +95,7 @@ std::int64_t writeCards(int fd, const std::string& name, Format format,
             case Format::Vcard:
             case Format::Vdir: {
                 const auto cardName = record.field(cardfile::Field::Name);
-                auto it = seen.find(cardName);
-                if (it == seen.end()) it = seen.emplace(std::string(cardName), 0).first;
-                appendVcard(out, record, cardUid(cardName, it->second++));
+                appendVcard(out, record, cardUid(cardName, namesakes.next(cardName)));
                 break;
             }
         }

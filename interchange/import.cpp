@@ -1,11 +1,14 @@
 #include "interchange/import.h"
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "interchange/card_merge.h"
 #include "interchange/card_sources.h"
 #include "interchange/parse_error.h"
 #include "interchange/summary.h"
+#include "platform/dos_names.h"
 #include "platform/error.h"
 
 namespace quendle::interchange {
@@ -61,9 +64,18 @@ void reportCard(std::ostream& err, const std::string& file, std::size_t place,
 }  // namespace
 
 int runImport(const ImportRequest& request, std::ostream& err) {
-    std::vector<CardRecord> incoming;
+    CardBatch incoming;
     ImportSummary summary;
     try {
+        const auto cardFile = platform::resolveDosName(request.cardFile.string());
+        for (const auto& source : request.sources) {
+            std::error_code error;
+            if (std::filesystem::equivalent(source, cardFile, error)) {
+                err << "cardport: " << source.string() << ": the card file itself is no source\n"
+                    << "cardport: nothing written\n";
+                return 1;
+            }
+        }
         for (const auto& source : request.sources) {
             std::size_t place = 0;
             std::string lastFile;
@@ -74,7 +86,7 @@ int runImport(const ImportRequest& request, std::ostream& err) {
                 if (request.verbose) reportCard(err, file, place, card);
                 summary.counts += card.counts;
                 if (card.record.kind() == cardfile::RecordKind::Live) {
-                    incoming.push_back(card.record);
+                    incoming.add(card.record);
                 } else {
                     ++summary.unnamed;
                 }

@@ -72,6 +72,8 @@ void forEachJsonCard(std::string_view text, std::string_view sourceName,
     } catch (const json::parse_error& e) {
         const std::size_t at = e.byte > 0 ? e.byte - 1 : 0;
         throw ParseError(sourceName, lineAt(text, at), "not JSON");
+    } catch (const json::exception& e) {  // a number too large, for one
+        throw ParseError(sourceName, 0, std::string("not JSON: ") + e.what());
     }
     if (!cards.is_array()) throw ParseError(sourceName, 1, "expected an array of cards");
     std::size_t place = 0;

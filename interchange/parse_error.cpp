@@ -3,6 +3,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace quendle::interchange {
 
@@ -23,7 +24,18 @@ void requireUtf8(std::string_view text, std::string_view source, std::size_t fir
     const auto length = static_cast<std::int64_t>(text.size());
     std::int64_t i = 0;
     while (i < length) {
-        if (bytes[i] >= 0x20 && bytes[i] < 0x80) {  // the common case, kept quick
+        // The common case, ASCII without NUL, is passed over eight bytes at a time.
+        if (i + 8 <= length) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + i, sizeof word);
+            constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+            constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+            if (((word | ((word - kOnes) & ~word)) & kHighBits) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        if (bytes[i] != 0 && bytes[i] < 0x80) {
             ++i;
             continue;
         }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "interchange/text_scan.h"
+
 namespace quendle::interchange {
 
 namespace {
@@ -110,7 +112,7 @@ bool ContentLines::joinNext(std::string& line) {
 }
 
 bool splitContentLine(std::string_view line, ContentLine& out) {
-    const auto nameEnd = line.find_first_of(";:");
+    const auto nameEnd = findAny(line, ";:");
     if (nameEnd == std::string_view::npos) return false;
     auto name = line.substr(0, nameEnd);
     const auto dot = name.rfind('.');

@@ -1,7 +1,11 @@
 // Reads vCards property by property and maps each card onto the seven fields.
+// What one card gathers is kept in buffers used again for the next card, so
+// that a large file costs few allocations.
 #include <algorithm>
+#include <array>
 
 #include "interchange/parse_error.h"
+#include "interchange/text_scan.h"
 #include "interchange/vcard.h"
 #include "interchange/vcard_lines.h"
 #include "interchange/vcard_values.h"
@@ -12,30 +16,41 @@ namespace {
 
 using cardfile::Field;
 
-struct Ranked {
-    int preference;
-    std::string value;  // decoded, still escaped for ADR
+enum class Property {
+    Begin,
+    End,
+    Version,
+    FormattedName,
+    Name,
+    Address,
+    Phone,
+    Note,
+    Uid,
+    Frame,
+    Other
 };
 
-// What one card says that the fields can use, gathered up to its END.
-struct CardProperties {
-    std::size_t line = 0;
-    bool version21 = false;
-    std::string formattedName;
-    std::optional<std::string> name;  // N, still escaped
-    std::vector<Ranked> addresses;
-    std::vector<Ranked> phones;
-    std::vector<std::string> notes;
-    std::string uid;
-    std::vector<std::string> notKept;
-};
-
-// Properties of the card's frame, or that the fields hold in another form.
-bool isFrame(std::string_view name) {
-    for (std::string_view frame : {"VERSION", "PRODID", "REV", "FN", "UID"}) {
-        if (equalsIgnoreCase(name, frame)) return true;
+// The property a name stands for, in any case.
+Property propertyNamed(std::string_view name) {
+    std::array<char, 8> upper{};
+    if (name.size() > upper.size()) return Property::Other;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
     }
-    return false;
+    const std::string_view n(upper.data(), name.size());
+    if (n == "BEGIN") return Property::Begin;
+    if (n == "END") return Property::End;
+    if (n == "VERSION") return Property::Version;
+    if (n == "FN") return Property::FormattedName;
+    if (n == "N") return Property::Name;
+    if (n == "ADR") return Property::Address;
+    if (n == "TEL") return Property::Phone;
+    if (n == "NOTE") return Property::Note;
+    if (n == "UID") return Property::Uid;
+    // The card's frame, which no field needs to hold.
+    if (n == "PRODID" || n == "REV") return Property::Frame;
+    return Property::Other;
 }
 
 std::string upperName(std::string_view name) {
@@ -46,15 +61,77 @@ std::string upperName(std::string_view name) {
     return out;
 }
 
-bool isBlank(std::string_view text) {
-    return text.find_first_not_of(" \t") == std::string_view::npos;
+void joinPresent(std::string& out, std::string_view first, std::string_view second,
+                 std::string_view between) {
+    if (isBlank(first)) {
+        out.assign(second);
+    } else if (isBlank(second)) {
+        out.assign(first);
+    } else {
+        out.assign(first);
+        (out += between) += second;
+    }
 }
 
-std::string joinPresent(std::string_view first, std::string_view second, std::string_view between) {
-    if (isBlank(first)) return std::string(second);
-    if (isBlank(second)) return std::string(first);
-    return std::string(first) + std::string(between) + std::string(second);
-}
+struct Ranked {
+    int preference = 0;
+    std::size_t order = 0;
+    std::string value;  // decoded; still escaped for ADR
+};
+
+// Values of one repeatable property, in file order; the strings of earlier
+// cards are used again.
+class RankedList {
+public:
+    void clear() { size_ = 0; }
+    std::size_t size() const { return size_; }
+    Ranked& add(int preference) {
+        if (size_ == items_.size()) items_.emplace_back();
+        Ranked& item = items_[size_];
+        item.preference = preference;
+        item.order = size_++;
+        return item;
+    }
+    // Preferred first, otherwise in file order.
+    void sortByPreference() {
+        std::sort(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(size_),
+                  [](const Ranked& a, const Ranked& b) {
+                      return a.preference != b.preference ? a.preference < b.preference
+                                                          : a.order < b.order;
+                  });
+    }
+    const Ranked& operator[](std::size_t i) const { return items_[i]; }
+
+private:
+    std::vector<Ranked> items_;
+    std::size_t size_ = 0;
+};
+
+// What one card says that the fields can use, gathered up to its END.
+struct CardProperties {
+    std::size_t line = 0;
+    bool version21 = false;
+    std::string formattedName;
+    bool hasName = false;
+    std::string name;  // N, still escaped
+    RankedList addresses;
+    RankedList phones;
+    RankedList notes;
+    std::string uid;
+    std::vector<std::string> notKept;
+
+    void clear(std::size_t beginLine) {
+        line = beginLine;
+        version21 = false;
+        formattedName.clear();
+        hasName = false;
+        addresses.clear();
+        phones.clear();
+        notes.clear();
+        uid.clear();
+        notKept.clear();
+    }
+};
 
 class CardReader {
 public:
@@ -66,18 +143,19 @@ public:
         while (lines_.next(line, number)) {
             if (isBlank(line)) continue;
             ContentLine content;
-            if (!splitContentLine(line, content) || !equalsIgnoreCase(content.name, "BEGIN") ||
+            if (!splitContentLine(line, content) ||
+                propertyNamed(content.name) != Property::Begin ||
                 !equalsIgnoreCase(content.value, "VCARD")) {
                 throw ParseError(source_, number, "expected BEGIN:VCARD");
             }
-            take(readCard(number));
+            readCard(number);
+            take(mapCard());
         }
     }
 
 private:
-    ImportedCard readCard(std::size_t beginLine) {
-        CardProperties card;
-        card.line = beginLine;
+    void readCard(std::size_t beginLine) {
+        card_.clear(beginLine);
         lines_.keepFoldBlank(false);
         std::string_view line;
         std::size_t number = 0;
@@ -90,19 +168,20 @@ private:
             if (!splitContentLine(line, content)) {
                 throw ParseError(source_, number, "a line without \":\" in a vCard");
             }
-            if (equalsIgnoreCase(content.name, "END")) {
+            const Property property = propertyNamed(content.name);
+            if (property == Property::End) {
                 if (!equalsIgnoreCase(content.value, "VCARD")) {
                     throw ParseError(source_, number, "expected END:VCARD");
                 }
-                return mapCard(card);
+                return;
             }
-            if (equalsIgnoreCase(content.name, "BEGIN")) {
+            if (property == Property::Begin) {
                 // A card inside a card (2.1's AGENT) has no field of its own.
+                card_.notKept.push_back(upperName(content.name));
                 skipNestedCard(number);
-                card.notKept.push_back(upperName(content.name));
                 continue;
             }
-            readProperty(content, number, card);
+            readProperty(property, content, number);
         }
     }
 
@@ -116,21 +195,25 @@ private:
             }
             ContentLine content;
             if (!splitContentLine(line, content)) continue;
-            if (equalsIgnoreCase(content.name, "BEGIN")) ++depth;
-            if (equalsIgnoreCase(content.name, "END")) --depth;
+            const Property property = propertyNamed(content.name);
+            if (property == Property::Begin) ++depth;
+            if (property == Property::End) --depth;
         }
     }
 
-    // The value as UTF-8, its transfer encoding and character set undone.
-    std::string decodedValue(const ContentLine& content, const Parameters& parameters,
-                             std::size_t number) {
-        std::string value(content.value);
+    // The value as UTF-8, its transfer encoding and character set undone;
+    // in `owned` when it had to be changed, else the line's own bytes.
+    std::string_view decodedValue(const ContentLine& content, const Parameters& parameters,
+                                  std::size_t number, std::string& owned) {
+        std::string_view value = content.value;
         if (parameters.quotedPrintable) {
-            while (!value.empty() && value.back() == '=') {  // a soft line break
-                value.pop_back();
-                if (!lines_.joinNext(value)) break;
+            owned.assign(value);
+            while (!owned.empty() && owned.back() == '=') {  // a soft line break
+                owned.pop_back();
+                if (!lines_.joinNext(owned)) break;
             }
-            value = decodeQuotedPrintable(value);
+            owned = decodeQuotedPrintable(owned);
+            value = owned;
         }
         if (!parameters.charset.empty() && !equalsIgnoreCase(parameters.charset, "UTF-8")) {
             auto converted = convertToUtf8(value, parameters.charset);
@@ -138,120 +221,135 @@ private:
                 throw ParseError(source_, number,
                                  "unknown character set " + std::string(parameters.charset));
             }
-            value = std::move(*converted);
+            owned = std::move(*converted);
+            value = owned;
         }
         requireUtf8(value, source_, number);
         return value;
     }
 
-    void readProperty(const ContentLine& content, std::size_t number, CardProperties& card) {
-        const auto name = content.name;
+    void readProperty(Property property, const ContentLine& content, std::size_t number) {
         const Parameters parameters = readParameters(content.parameters);
-        if (equalsIgnoreCase(name, "VERSION")) {
-            card.version21 = content.value == "2.1";
-            lines_.keepFoldBlank(card.version21);
+        if (property == Property::Version) {
+            card_.version21 = content.value == "2.1";
+            lines_.keepFoldBlank(card_.version21);
             return;
         }
-        const bool wanted = equalsIgnoreCase(name, "FN") || equalsIgnoreCase(name, "N") ||
-                            equalsIgnoreCase(name, "ADR") || equalsIgnoreCase(name, "TEL") ||
-                            equalsIgnoreCase(name, "NOTE") || equalsIgnoreCase(name, "UID");
-        if (!wanted) {
+        if (property == Property::Frame || property == Property::Other) {
             // Checked all the same: bad text is bad input wherever it stands.
             if (parameters.charset.empty()) requireUtf8(content.value, source_, number);
-            if (!isFrame(name)) card.notKept.push_back(upperName(name));
+            if (property == Property::Other) card_.notKept.push_back(upperName(content.name));
             return;
         }
-        std::string value = decodedValue(content, parameters, number);
-        if (equalsIgnoreCase(name, "FN")) {
-            card.formattedName = unescapeText(value);
-        } else if (equalsIgnoreCase(name, "N")) {
-            if (card.name)
-                card.notKept.push_back("N");
-            else
-                card.name = std::move(value);
-        } else if (equalsIgnoreCase(name, "ADR")) {
-            card.addresses.push_back({parameters.preference, std::move(value)});
-        } else if (equalsIgnoreCase(name, "TEL")) {
-            std::string phone = unescapeText(value);
-            if (phone.size() >= 4 &&
-                equalsIgnoreCase(std::string_view(phone).substr(0, 4), "tel:")) {
-                phone.erase(0, 4);
+        const std::string_view value = decodedValue(content, parameters, number, decoded_);
+        switch (property) {
+            case Property::FormattedName:
+                unescapeInto(card_.formattedName, value);
+                break;
+            case Property::Name:
+                if (card_.hasName) {
+                    card_.notKept.push_back("N");
+                } else {
+                    card_.hasName = true;
+                    card_.name.assign(value);
+                }
+                break;
+            case Property::Address:
+                card_.addresses.add(parameters.preference).value.assign(value);
+                break;
+            case Property::Phone: {
+                std::string& phone = card_.phones.add(parameters.preference).value;
+                unescapeInto(phone, value);
+                if (phone.size() >= 4 &&
+                    equalsIgnoreCase(std::string_view(phone).substr(0, 4), "tel:")) {
+                    phone.erase(0, 4);
+                }
+                break;
             }
-            card.phones.push_back({parameters.preference, std::move(phone)});
-        } else if (equalsIgnoreCase(name, "NOTE")) {
-            card.notes.push_back(unescapeText(value));
-        } else {
-            card.uid = unescapeText(value);
+            case Property::Note:
+                unescapeInto(card_.notes.add(0).value, value);
+                break;
+            default:
+                unescapeInto(card_.uid, value);
+                break;
         }
     }
 
-    std::optional<std::string_view> commaJoin(const CardProperties& card, std::string_view join) {
-        if (card.version21) return std::nullopt;
+    std::optional<std::string_view> commaJoin(std::string_view join) const {
+        if (card_.version21) return std::nullopt;
         return join;
     }
 
-    std::string nameOf(CardProperties& card) {
-        if (!card.name) return card.formattedName;
-        auto parts = splitComponents(*card.name, commaJoin(card, " "));
-        parts.resize(std::max<std::size_t>(parts.size(), 5));
+    // The name as "Family, Given Middle" from N, else FN.
+    const std::string& nameOf() {
+        if (!card_.hasName) return card_.formattedName;
+        const std::size_t count = splitComponents(card_.name, commaJoin(" "), parts_);
+        for (std::size_t i = count; i < 5; ++i) resetPart(i);
         // Family; given; additional; prefix; suffix.
-        const std::string given = joinPresent(parts[1], parts[2], " ");
-        const std::string name = joinPresent(parts[0], given, ", ");
-        if (isBlank(name)) return card.formattedName;
-        if (!isBlank(parts[3]) || !isBlank(parts[4]) || parts.size() > 5)
-            card.notKept.push_back("N");
-        return name;
+        joinPresent(given_, parts_[1], parts_[2], " ");
+        joinPresent(text_, parts_[0], given_, ", ");
+        if (isBlank(text_)) return card_.formattedName;
+        if (!isBlank(parts_[3]) || !isBlank(parts_[4]) || count > 5) card_.notKept.push_back("N");
+        return text_;
     }
 
-    void setField(ImportedCard& out, Field f, const std::string& text) {
+    void resetPart(std::size_t i) {
+        if (i == parts_.size()) parts_.emplace_back();
+        parts_[i].clear();
+    }
+
+    void setField(ImportedCard& out, Field f, std::string_view text) {
         if (setFieldText(out.record, f, text, out.counts)) out.shortened.push_back(f);
     }
 
-    ImportedCard mapCard(CardProperties& card) {
+    ImportedCard mapCard() {
         ImportedCard out;
-        out.line = card.line;
-        out.uid = std::move(card.uid);
-        setField(out, Field::Name, nameOf(card));
+        out.line = card_.line;
+        out.uid = card_.uid;
+        setField(out, Field::Name, nameOf());
 
-        auto byPreference = [](const Ranked& a, const Ranked& b) {
-            return a.preference < b.preference;
-        };
-        std::stable_sort(card.addresses.begin(), card.addresses.end(), byPreference);
-        if (!card.addresses.empty()) {
-            auto parts = splitComponents(card.addresses.front().value, commaJoin(card, ", "));
-            parts.resize(std::max<std::size_t>(parts.size(), 7));
+        card_.addresses.sortByPreference();
+        if (card_.addresses.size() > 0) {
+            const std::size_t count =
+                splitComponents(card_.addresses[0].value, commaJoin(", "), parts_);
+            for (std::size_t i = count; i < 7; ++i) resetPart(i);
             // Post office box; extended address; street; locality; region; code; country.
-            setField(out, Field::Address, joinPresent(parts[2], parts[1], ", "));
-            setField(out, Field::City, parts[3]);
-            setField(out, Field::State, parts[4]);
-            if (!isBlank(parts[0]) || !isBlank(parts[5]) || !isBlank(parts[6]) ||
-                parts.size() > 7) {
-                card.notKept.push_back("ADR");
+            joinPresent(text_, parts_[2], parts_[1], ", ");
+            setField(out, Field::Address, text_);
+            setField(out, Field::City, parts_[3]);
+            setField(out, Field::State, parts_[4]);
+            if (!isBlank(parts_[0]) || !isBlank(parts_[5]) || !isBlank(parts_[6]) || count > 7) {
+                card_.notKept.push_back("ADR");
             }
-            for (std::size_t i = 1; i < card.addresses.size(); ++i) card.notKept.push_back("ADR");
+            for (std::size_t i = 1; i < card_.addresses.size(); ++i) card_.notKept.push_back("ADR");
         }
 
-        std::stable_sort(card.phones.begin(), card.phones.end(), byPreference);
-        for (std::size_t i = 0; i < card.phones.size(); ++i) {
+        card_.phones.sortByPreference();
+        for (std::size_t i = 0; i < card_.phones.size(); ++i) {
             if (i < 2)
-                setField(out, i == 0 ? Field::Phone1 : Field::Phone2, card.phones[i].value);
+                setField(out, i == 0 ? Field::Phone1 : Field::Phone2, card_.phones[i].value);
             else
-                card.notKept.push_back("TEL");
+                card_.notKept.push_back("TEL");
         }
 
-        for (std::size_t i = 0; i < card.notes.size(); ++i) {
+        for (std::size_t i = 0; i < card_.notes.size(); ++i) {
             if (i == 0)
-                setField(out, Field::Note, card.notes[i]);
+                setField(out, Field::Note, card_.notes[i].value);
             else
-                card.notKept.push_back("NOTE");
+                card_.notKept.push_back("NOTE");
         }
-        out.counts.propertiesNotKept = static_cast<std::int64_t>(card.notKept.size());
-        out.notKept = std::move(card.notKept);
+        out.counts.propertiesNotKept = static_cast<std::int64_t>(card_.notKept.size());
+        out.notKept = card_.notKept;
         return out;
     }
 
     ContentLines lines_;
     std::string_view source_;
+    CardProperties card_;
+    std::string decoded_;
+    std::vector<std::string> parts_;
+    std::string given_;
+    std::string text_;
 };
 
 std::string_view withoutByteOrderMark(std::string_view text) {

@@ -62,19 +62,18 @@ std::optional<std::string> convertToUtf8(std::string_view bytes, std::string_vie
     return out;
 }
 
-std::string unescapeText(std::string_view value, std::optional<std::string_view> commaJoin) {
-    if (value.find_first_of(commaJoin ? "\\," : "\\") == std::string_view::npos) {
-        return std::string(value);
-    }
-    std::string out;
-    out.reserve(value.size());
+void unescapeInto(std::string& out, std::string_view value,
+                  std::optional<std::string_view> commaJoin) {
+    out.clear();
+    std::size_t run = 0;  // the start of the bytes not copied yet
     for (std::size_t i = 0; i < value.size(); ++i) {
         const char c = value[i];
         if (c == ',' && commaJoin) {
+            out.append(value.substr(run, i - run));
             out += *commaJoin;
-        } else if (c != '\\' || i + 1 == value.size()) {
-            out += c;
-        } else {
+            run = i + 1;
+        } else if (c == '\\' && i + 1 < value.size()) {
+            out.append(value.substr(run, i - run));
             const char next = value[++i];
             if (next == 'n' || next == 'N')
                 out += '\n';
@@ -82,19 +81,21 @@ std::string unescapeText(std::string_view value, std::optional<std::string_view>
                 out += next;
             else
                 (out += '\\') += next;
+            run = i + 1;
         }
     }
-    return out;
+    out.append(value.substr(run));
 }
 
-std::vector<std::string> splitComponents(std::string_view value,
-                                         std::optional<std::string_view> commaJoin) {
-    std::vector<std::string> components;
+std::size_t splitComponents(std::string_view value, std::optional<std::string_view> commaJoin,
+                            std::vector<std::string>& into) {
+    std::size_t count = 0;
     std::size_t start = 0;
     while (true) {
         const auto end = componentEnd(value, start);
-        components.push_back(unescapeText(value.substr(start, end - start), commaJoin));
-        if (end == value.size()) return components;
+        if (count == into.size()) into.emplace_back();
+        unescapeInto(into[count++], value.substr(start, end - start), commaJoin);
+        if (end == value.size()) return count;
         start = end + 1;
     }
 }

@@ -16,15 +16,17 @@ std::string decodeQuotedPrintable(std::string_view text);
 // UTF-8; none when the set is unknown.
 std::optional<std::string> convertToUtf8(std::string_view bytes, std::string_view charset);
 
-// Text with \\ \; \, \n (and \N) undone, a line break given as "\n". Another
-// backslash stays, as older writers did not escape. An unescaped comma gives
-// `commaJoin` when that is set (3.0 and 4.0 separate values by commas in
-// structured values), else a comma.
-std::string unescapeText(std::string_view value, std::optional<std::string_view> commaJoin = {});
+// Text with \\ \; \, \n (and \N) undone, a line break given as "\n", put in
+// `out` (whose room is used again). Another backslash stays, as older writers
+// did not escape. An unescaped comma gives `commaJoin` when that is set (3.0
+// and 4.0 separate values by commas in structured values), else a comma.
+void unescapeInto(std::string& out, std::string_view value,
+                  std::optional<std::string_view> commaJoin = {});
 
 // The components of a structured value, split at unescaped ";" and each
-// unescaped as unescapeText does.
-std::vector<std::string> splitComponents(std::string_view value,
-                                         std::optional<std::string_view> commaJoin);
+// unescaped as unescapeInto does, put in the first elements of `into` (grown
+// when needed, its strings' room used again); returns how many there are.
+std::size_t splitComponents(std::string_view value, std::optional<std::string_view> commaJoin,
+                            std::vector<std::string>& into);
 
 }  // namespace quendle::interchange

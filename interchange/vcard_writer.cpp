@@ -1,4 +1,6 @@
-// Writes a card as one vCard 4.0.
+// Writes a card as one vCard 4.0, straight from the card's CP437 bytes.
+#include <array>
+
 #include "interchange/vcard.h"
 
 namespace quendle::interchange {
@@ -9,14 +11,36 @@ using cardfile::Field;
 
 constexpr std::size_t kFoldAt = 75;
 
-void appendEscaped(std::string& out, std::string_view text) {
-    for (char c : text) {
-        if (c == '\\' || c == ',' || c == ';') out += '\\';
-        if (c == '\n') {
-            out += "\\n";
-            continue;
+// Each CP437 byte as the UTF-8 of a vCard text value, escaped where it must be.
+struct Encoded {
+    std::array<char, 4> bytes;
+    std::size_t size;
+};
+
+const std::array<Encoded, 256>& escapedUtf8() {
+    static const auto table = [] {
+        std::array<Encoded, 256> t{};
+        for (int byte = 0; byte < 256; ++byte) {
+            const char c = static_cast<char>(byte);
+            std::string text = c == '\\' || c == ',' || c == ';' ? std::string{'\\', c}
+                                                                 : cp437ToUtf8(std::string(1, c));
+            auto& entry = t[static_cast<std::size_t>(byte)];
+            entry.size = text.size();
+            std::copy(text.begin(), text.end(), entry.bytes.begin());
         }
-        out += c;
+        return t;
+    }();
+    return table;
+}
+
+void appendText(std::string& out, std::string_view cp437) {
+    const auto& table = escapedUtf8();
+    for (unsigned char byte : cp437) {
+        const Encoded& e = table[byte];
+        if (e.size == 1)
+            out += e.bytes[0];
+        else
+            out.append(e.bytes.data(), e.size);
     }
 }
 
@@ -24,75 +48,81 @@ bool isContinuationByte(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
-// Appends `line` and CR LF, folded so that no line passes 75 bytes and no
-// character is split.
-void appendFolded(std::string& out, std::string_view line) {
-    std::size_t limit = kFoldAt;
-    while (line.size() > limit) {
-        std::size_t cut = limit;
-        while (cut > 0 && isContinuationByte(line[cut])) --cut;
-        out.append(line.substr(0, cut));
-        out += "\r\n ";
-        line.remove_prefix(cut);
-        limit = kFoldAt - 1;  // the blank that begins a folded line counts
+// Folds the line that begins at `start` of `out` so that no line passes 75
+// bytes and no character is split, and ends it with CR LF.
+void endLine(std::string& out, std::size_t start) {
+    if (out.size() - start > kFoldAt) {
+        const std::string line = out.substr(start);
+        out.resize(start);
+        std::string_view rest(line);
+        std::size_t limit = kFoldAt;
+        while (rest.size() > limit) {
+            std::size_t cut = limit;
+            while (cut > 0 && isContinuationByte(rest[cut])) --cut;
+            out.append(rest.substr(0, cut));
+            out += "\r\n ";
+            rest.remove_prefix(cut);
+            limit = kFoldAt - 1;  // the blank that begins a folded line counts
+        }
+        out.append(rest);
     }
-    out.append(line);
     out += "\r\n";
 }
 
-class VcardBuilder {
-public:
-    explicit VcardBuilder(std::string& out) : out_(out) {}
-
-    // A property of text values, each escaped, joined by ";".
-    void property(std::string_view name, std::initializer_list<std::string_view> values) {
-        line_.assign(name);
-        line_ += ':';
-        bool first = true;
-        for (auto value : values) {
-            if (!first) line_ += ';';
-            first = false;
-            appendEscaped(line_, value);
-        }
-        appendFolded(out_, line_);
+// A property of card text values joined by ";".
+void appendProperty(std::string& out, std::string_view name,
+                    std::initializer_list<std::string_view> values) {
+    const std::size_t start = out.size();
+    out += name;
+    out += ':';
+    bool first = true;
+    for (auto value : values) {
+        if (!first) out += ';';
+        first = false;
+        appendText(out, value);
     }
+    endLine(out, start);
+}
 
-private:
-    std::string& out_;
-    std::string line_;
-};
+std::string_view trimmed(const cardfile::CardRecord& record, Field f) {
+    return cardfile::trimTrailingSpaces(record.field(f));
+}
 
 }  // namespace
 
 void appendVcard(std::string& out, const cardfile::CardRecord& record, std::string_view uid) {
-    const std::string name = fieldText(record, Field::Name);
-    const std::string address = fieldText(record, Field::Address);
-    const std::string city = fieldText(record, Field::City);
-    const std::string state = fieldText(record, Field::State);
-    const std::string phone1 = fieldText(record, Field::Phone1);
-    const std::string phone2 = fieldText(record, Field::Phone2);
-    const std::string note = fieldText(record, Field::Note);
+    const auto name = trimmed(record, Field::Name);
+    const auto address = trimmed(record, Field::Address);
+    const auto city = trimmed(record, Field::City);
+    const auto state = trimmed(record, Field::State);
+    const auto phone1 = trimmed(record, Field::Phone1);
+    const auto phone2 = trimmed(record, Field::Phone2);
+    const auto note = trimmed(record, Field::Note);
 
     out += "BEGIN:VCARD\r\nVERSION:4.0\r\nPRODID:-//Quendle//cardport//EN\r\n";
-    VcardBuilder card(out);
-    card.property("UID", {uid});
-    card.property("FN", {name});
+    const std::size_t uidStart = out.size();
+    out += "UID:";
+    for (char c : uid) {
+        if (c == '\\' || c == ',' || c == ';') out += '\\';
+        out += c;
+    }
+    endLine(out, uidStart);
+    appendProperty(out, "FN", {name});
     // "Family, Given" is split at its first ", "; a name without one is all family.
     const auto comma = name.find(", ");
-    const std::string_view whole(name);
-    if (comma == std::string::npos || comma == 0) {
-        card.property("N", {whole, "", "", "", ""});
+    if (comma == std::string_view::npos || comma == 0) {
+        appendProperty(out, "N", {name, "", "", "", ""});
     } else {
-        card.property("N", {whole.substr(0, comma), whole.substr(comma + 2), "", "", ""});
+        appendProperty(out, "N", {name.substr(0, comma), name.substr(comma + 2), "", "", ""});
     }
     if (!address.empty() || !city.empty() || !state.empty()) {
-        card.property("ADR", {"", "", address, city, state, "", ""});
+        appendProperty(out, "ADR", {"", "", address, city, state, "", ""});
     }
     // An empty first phone is written when there is a second, so that the
     // second comes back in its place.
-    if (!phone1.empty() || !phone2.empty()) card.property("TEL", {phone1});
-    if (!phone2.empty()) card.property("TEL", {phone2});
-    if (!note.empty()) card.property("NOTE", {note});
+    if (!phone1.empty() || !phone2.empty()) appendProperty(out, "TEL", {phone1});
+    if (!phone2.empty()) appendProperty(out, "TEL", {phone2});
+    if (!note.empty()) appendProperty(out, "NOTE", {note});
     out += "END:VCARD\r\n";
 }
 

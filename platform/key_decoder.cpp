@@ -12,6 +12,13 @@ constexpr unsigned char kEsc = 0x1B;
 constexpr std::size_t kMaxParams = 16;
 constexpr int kNoModifier = 1;
 constexpr int kCtrlModifier = 5;
+// The bits of a modifier parameter less one.
+constexpr int kShiftBit = 1;
+constexpr int kAltBit = 2;
+constexpr int kCtrlBit = 4;
+constexpr int kLockBits = 64 | 128;  // Caps and Num Lock, reported by some terminals
+// xterm's modifyOtherKeys sends CSI 27 ; modifier ; code ~.
+constexpr int kModifiedCharacter = 27;
 constexpr Key kNone{};
 
 // PC keys beyond the named ones: the function keys and Shift-Tab have no
@@ -67,24 +74,28 @@ constexpr NamedKey kNamedKeys[] = {
     {'~', 24, functionKey(12), kNone},
 };
 
-// Up to two numbers separated by ';', each defaulting to 1; none for anything else.
-std::optional<std::pair<int, int>> parseNumbers(std::string_view params) {
-    int numbers[2] = {1, 1};
+// Up to three numbers separated by ';', each defaulting to 1; none for anything else.
+struct Numbers {
+    int values[3] = {1, 1, 1};
     int count = 0;
+};
+
+std::optional<Numbers> parseNumbers(std::string_view params) {
+    Numbers numbers;
     while (true) {
         auto end = params.find(';');
         std::string_view item = params.substr(0, end);
-        if (count == 2) return std::nullopt;
+        if (numbers.count == 3) return std::nullopt;
         if (!item.empty()) {
-            auto [ptr, ec] =
-                std::from_chars(item.data(), item.data() + item.size(), numbers[count]);
+            int& value = numbers.values[numbers.count];
+            auto [ptr, ec] = std::from_chars(item.data(), item.data() + item.size(), value);
             if (ec != std::errc{} || ptr != item.data() + item.size()) return std::nullopt;
         }
-        ++count;
+        ++numbers.count;
         if (end == std::string_view::npos) break;
         params.remove_prefix(end + 1);
     }
-    return std::pair{numbers[0], numbers[1]};
+    return numbers;
 }
 
 std::optional<Key> namedKey(char final, int number, int modifier) {
@@ -97,8 +108,51 @@ std::optional<Key> namedKey(char final, int number, int modifier) {
     return std::nullopt;
 }
 
-bool isLetter(unsigned char byte) {
-    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
+bool isLetter(char32_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// The key of a character typed on its own: the control characters as the PC
+// keys they are, and beyond ASCII the CP437 byte of the same glyph (only the
+// upper half: the PC's glyphs for control codes must not type control keys).
+std::optional<Key> typedKey(char32_t c) {
+    if (c == '\r' || c == '\n') return keys::kEnter;
+    if (c == 127 || c == '\b') return keys::kBackspace;
+    // Code 0 would read as an extended key; Ctrl-@ has no PC character.
+    if (c >= 1 && c < 0x80) return Key::character(static_cast<std::uint8_t>(c));
+    auto cp437 = unicodeToCp437(c);
+    if (cp437 && *cp437 >= 0x80) return Key::character(*cp437);
+    return std::nullopt;
+}
+
+// A character sent as its code with a modifier, as terminals do where Alt or
+// Ctrl cannot be told apart otherwise (modifyOtherKeys, the CSI-u protocol):
+// Alt with a letter is the Alt key, Ctrl with a letter its control code, and
+// a character alone or with Shift is the character.
+std::optional<Key> modifiedCharacter(int code, int modifier) {
+    if (code < 0 || modifier < 1) return std::nullopt;
+    auto c = static_cast<char32_t>(code);
+    int bits = (modifier - 1) & ~kLockBits & ~kShiftBit;
+    if (bits == kAltBit) {
+        if (isLetter(c)) return Key::alt(static_cast<char>(c));
+        return std::nullopt;
+    }
+    if (bits == kCtrlBit) {
+        if (c >= 0x40 && c < 0x7F && (c & 0x1F) != 0)
+            return Key::character(static_cast<std::uint8_t>(c & 0x1F));
+        return std::nullopt;
+    }
+    if (bits == 0) return typedKey(c);
+    return std::nullopt;
+}
+
+// The character code of CSI code ; modifier u or CSI 27 ; modifier ; code ~.
+std::optional<int> sentCharacter(char final, const Numbers& numbers) {
+    if (final == 'u' && numbers.count <= 2) return numbers.values[0];
+    if (final == '~' && numbers.count == 3 && numbers.values[0] == kModifiedCharacter) {
+        return numbers.values[2];
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -158,15 +212,10 @@ void KeyDecoder::take(unsigned char byte) {
 void KeyDecoder::takeGround(unsigned char byte) {
     if (byte == kEsc) {
         state_ = State::Escape;
-    } else if (byte == '\r' || byte == '\n') {
-        emit(keys::kEnter);
-    } else if (byte == 127 || byte == '\b') {
-        emit(keys::kBackspace);
     } else if (byte >= 0x80) {
         startUtf8(byte);
-    } else if (byte != 0) {
-        // Code 0 would read as an extended key; Ctrl-@ has no PC character.
-        emit(Key::character(byte));
+    } else if (auto key = typedKey(byte)) {
+        emit(*key);
     }
 }
 
@@ -217,8 +266,16 @@ void KeyDecoder::takeSequence(unsigned char byte) {
 }
 
 void KeyDecoder::finishSequence(unsigned char final) {
-    if (auto numbers = parseNumbers(params_)) {
-        auto [number, modifier] = *numbers;
+    std::optional<Numbers> numbers = parseNumbers(params_);
+    std::optional<int> character;
+    if (numbers && state_ == State::Csi) {
+        character = sentCharacter(static_cast<char>(final), *numbers);
+    }
+    if (character) {
+        if (auto key = modifiedCharacter(*character, numbers->values[1])) emit(*key);
+    } else if (numbers && numbers->count <= 2) {
+        int number = numbers->values[0];
+        int modifier = numbers->values[1];
         // SS3 carries at most a modifier (Esc O 5 D), never a key number.
         if (state_ == State::Ss3 && !params_.empty()) {
             modifier = number;
@@ -264,9 +321,7 @@ void KeyDecoder::takeUtf8(unsigned char byte) {
     codePoint_ = (codePoint_ << 6) | (byte & 0x3Fu);
     if (--utf8Remaining_ > 0) return;
     reset();
-    // Only the upper half: the PC's glyphs for control codes must not type control keys.
-    auto cp437 = unicodeToCp437(codePoint_);
-    if (cp437 && *cp437 >= 0x80) emit(Key::character(*cp437));
+    if (auto key = typedKey(codePoint_)) emit(*key);
 }
 
 }  // namespace quendle::platform

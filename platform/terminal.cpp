@@ -38,21 +38,36 @@ using SteadyClock = std::chrono::steady_clock;
 // terminal's number for each PC colour 0 to 7.
 constexpr short kTerminalColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+constexpr int kPcBlue = 1;
+
 struct TerminalColours {
     short foreground;
     short background;
-    bool bold;  // bright foreground on a terminal of fewer than 16 colours
+    bool bold;     // bright foreground on a terminal of fewer than 16 colours
+    bool reverse;  // light background on a terminal without colours
 };
 
 // The attribute's colours on a terminal of `colours` colours. A background of
-// 8 to 15 (the PC's blink bit) shows as background & 7.
+// 8 to 15 (the PC's blink bit) shows as background & 7. Without colours the
+// highlights and bars (any background lighter than blue) are reverse video,
+// so that they stay apart from the text around them.
 TerminalColours coloursFor(std::uint8_t attribute, int colours) {
     int foreground = attribute & 15;
+    int pcBackground = (attribute >> 4) & 7;
     bool bright = foreground >= 8;
     short base = kTerminalColour[foreground & 7];
-    short background = kTerminalColour[(attribute >> 4) & 7];
-    if (colours >= 16) return {static_cast<short>(bright ? base + 8 : base), background, false};
-    return {base, background, bright};
+    short background = kTerminalColour[pcBackground];
+    if (colours >= 16) {
+        return {static_cast<short>(bright ? base + 8 : base), background, false, false};
+    }
+    return {base, background, bright, colours < 8 && pcBackground > kPcBlue};
+}
+
+// A cell whose text is in its own background colour is hidden, and is drawn
+// blank: a terminal without colours (or a mouse selection) would show it.
+char32_t shownGlyph(Cell cell) {
+    bool hidden = (cell.attr & 15) == ((cell.attr >> 4) & 7);
+    return hidden ? U' ' : cp437ToUnicode(cell.ch);
 }
 
 // SGR for the attribute, as written straight to the terminal on page 0.
@@ -121,11 +136,19 @@ int collectLeaveCurses(int c) {
     return c;
 }
 
-void collectCapability(const char* name) {
+// A string capability of the terminal set up, or none.
+const char* capability(const char* name) {
     char* value = tigetstr(name);
-    if (value != nullptr && value != reinterpret_cast<char*>(-1)) {
-        tputs(value, 1, collectLeaveCurses);
-    }
+    return value == reinterpret_cast<char*>(-1) ? nullptr : value;
+}
+
+void collectCapability(const char* name) {
+    if (const char* value = capability(name)) tputs(value, 1, collectLeaveCurses);
+}
+
+std::string terminalType() {
+    const char* type = std::getenv("TERM");
+    return type ? type : "";
 }
 
 // Keys as they are typed: no signals from Ctrl-C or Ctrl-\, no flow control
@@ -252,7 +275,8 @@ public:
             ::tcsetattr(STDIN_FILENO, TCSANOW, &modes);
             def_prog_mode();
         }
-        useColour_ = has_colors() && start_color() == OK;
+        useColour_ = colours_ >= 8 && has_colors() && start_color() == OK;
+        if (!useColour_) colours_ = 0;
     }
 
     ~Curses() {
@@ -299,7 +323,7 @@ private:
         for (int row = 1; row <= kRows; ++row) {
             for (int column = 1; column <= kColumns; ++column) {
                 Cell c = screen.cell(page, row, column);
-                wchar_t glyph[2] = {static_cast<wchar_t>(cp437ToUnicode(c.ch)), L'\0'};
+                wchar_t glyph[2] = {static_cast<wchar_t>(shownGlyph(c)), L'\0'};
                 auto [attributes, pair] = renditionFor(c.attr);
                 setcchar(&line[column - 1], glyph, attributes, pair, nullptr);
             }
@@ -339,7 +363,7 @@ private:
 
     std::pair<attr_t, short> renditionFor(std::uint8_t attribute) {
         auto c = coloursFor(attribute, colours_);
-        attr_t attributes = c.bold ? A_BOLD : A_NORMAL;
+        attr_t attributes = (c.bold ? A_BOLD : A_NORMAL) | (c.reverse ? A_REVERSE : A_NORMAL);
         if (!useColour_) return {attributes, 0};
         return {attributes, pairFor(c.foreground, c.background)};
     }
@@ -371,17 +395,22 @@ Terminal::Terminal(TextScreen& screen) : screen_(screen) {
     }
     int setupError = 0;
     if (setupterm(nullptr, STDOUT_FILENO, &setupError) != OK) {
-        const char* type = std::getenv("TERM");
-        throw TerminalError("Unknown terminal type \"" + std::string(type ? type : "") +
+        throw TerminalError("Unknown terminal type \"" + terminalType() +
                             "\": set TERM to the type of this terminal.");
     }
-    colours_ = tigetnum("colors");
+    // NO_COLOR, whatever its value, asks for no colours at all.
+    colours_ = std::getenv("NO_COLOR") != nullptr ? 0 : tigetnum("colors");
+    bool placesCursor = capability("cup") != nullptr;
     restore.leaveCursesLength = 0;
     collectCapability("sgr0");
     collectCapability("cnorm");
     collectCapability("rmcup");
     Size size = terminalSize();
     del_curterm(cur_term);
+    if (!placesCursor) {
+        throw TerminalError("Quendle needs a terminal that can place the cursor; \"" +
+                            terminalType() + "\" cannot: set TERM to the type of this terminal.");
+    }
     if (!size.fitsScreen()) {
         throw TerminalError("The terminal is " + std::to_string(size.columns) + " x " +
                             std::to_string(size.rows) + "; Quendle needs at least " +

@@ -34,8 +34,9 @@ public:
     static constexpr int kMinColumns = kColumns;
 
     // Installs itself as the screen's observer. Throws TerminalError when
-    // standard input or output is no terminal, or the terminal is smaller
-    // than 80 x 25.
+    // standard input or output is no terminal, the terminal cannot place the
+    // cursor (TERM=dumb), or it is smaller than 80 x 25. Draws without colours
+    // where the terminal has fewer than 8 or NO_COLOR is set.
     explicit Terminal(TextScreen& screen);
     ~Terminal() override;
     Terminal(const Terminal&) = delete;

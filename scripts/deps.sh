@@ -7,10 +7,20 @@ command -v g++ >/dev/null || need+=(g++)
 command -v make >/dev/null || need+=(make)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/ncursesw/curses.h ] || need+=(libncurses-dev)
+# Locale sources, from which a test makes a Latin-1 locale of its own.
+[ -f /usr/share/i18n/locales/en_US ] || need+=(locales)
 command -v tmux >/dev/null || need+=(tmux)
 command -v strace >/dev/null || need+=(strace)
 command -v unshare >/dev/null || need+=(util-linux)
 command -v chattr >/dev/null || need+=(e2fsprogs)
+# Manual pages: built with scdoc, checked with groff and mandoc, read with man.
+command -v scdoc >/dev/null || need+=(scdoc)
+command -v groff >/dev/null || need+=(groff)
+command -v mandoc >/dev/null || need+=(mandoc)
+command -v man >/dev/null || need+=(man-db)
+# The Debian package: dpkg-shlibdeps finds its dependencies.
+command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
+# cardport's readers: CSV, JSON, and Unicode for the card text.
 [ -f /usr/include/csv.h ] || need+=(libcsv-dev)
 [ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
 [ -f /usr/include/unicode/translit.h ] || need+=(libicu-dev)

@@ -10,11 +10,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "tests/export/export_fixtures.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tmux_session.h"
 
 namespace quendle::test {
 namespace {
@@ -22,12 +24,21 @@ namespace {
 constexpr std::string_view kClear = "\x1b[2J\x1b[H";
 constexpr std::string_view kPause = "Enter Q to quit.\r\n";
 
+// How a run differs from a plain one on the terminal.
+struct RunSetup {
+    bool noColour = false;
+    std::map<std::string, std::string> env{};  // added to the environment
+    // Files in the run's folder read or written instead of the terminal.
+    std::string input{};
+    std::string output{};
+};
+
 // One program on a pseudo-terminal. Output processing and echo are off on
 // the terminal, so the bytes read are the bytes the program wrote.
 class TerminalRun {
 public:
     TerminalRun(const std::filesystem::path& dir, const std::string& program,
-                const std::vector<std::string>& args, bool noColour = false) {
+                const std::vector<std::string>& args, const RunSetup& setup = {}) {
         std::string path = programPath(program).string();
         pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
         if (pid_ == 0) {
@@ -37,10 +48,15 @@ public:
             tio.c_lflag &= ~static_cast<tcflag_t>(ECHO);
             ::tcsetattr(STDIN_FILENO, TCSANOW, &tio);
             if (::chdir(dir.c_str()) != 0) ::_exit(126);
-            if (noColour) {
+            if (setup.noColour) {
                 ::setenv("NO_COLOR", "1", 1);
             } else {
                 ::unsetenv("NO_COLOR");
+            }
+            for (const auto& [name, value] : setup.env) ::setenv(name.c_str(), value.c_str(), 1);
+            if (!setup.input.empty()) redirect(setup.input, O_RDONLY, STDIN_FILENO);
+            if (!setup.output.empty()) {
+                redirect(setup.output, O_WRONLY | O_CREAT | O_TRUNC, STDOUT_FILENO);
             }
             std::vector<char*> argv{path.data()};
             std::vector<std::string> copies = args;
@@ -75,12 +91,16 @@ public:
         ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
     }
     void interrupt() { ::kill(pid_, SIGINT); }
-    // Reads to the end of the output and returns the exit status.
+    // Reads to the end of the output and returns the exit status; -1 while
+    // the program is still running a few seconds on (it waits for a key).
     int exitStatus() {
         while (readSome()) {
         }
         int status = 0;
-        ::waitpid(pid_, &status, 0);
+        for (int tries = 0; ::waitpid(pid_, &status, WNOHANG) == 0; ++tries) {
+            if (tries == 500) return -1;
+            ::usleep(10'000);
+        }
         pid_ = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
@@ -92,6 +112,12 @@ public:
     }
 
 private:
+    static void redirect(const std::string& name, int flags, int fd) {
+        int file = ::open(name.c_str(), flags, 0644);
+        if (file < 0 || ::dup2(file, fd) < 0) ::_exit(125);
+        ::close(file);
+    }
+
     bool readSome() {
         pollfd readable{master_, POLLIN, 0};
         if (::poll(&readable, 1, 5000) <= 0) return false;
@@ -149,7 +175,7 @@ TEST_F(ConsoleModeTest, ClosingMessageInGreenThenTerminalColoursRestored) {
 TEST_F(ConsoleModeTest, NoColorGivesPlainLinesAndCardControlBytesShowAsDots) {
     writeFile(dir_ / "ONE.DAT", card({"A\x1b]0;title\x07"
                                       "B"}));
-    TerminalRun run(dir_.path(), "lorvent", {"ONE.DAT"}, true);
+    TerminalRun run(dir_.path(), "lorvent", {"ONE.DAT"}, {.noColour = true});
     ASSERT_TRUE(run.waitFor(kPause));
     run.type("q");
     EXPECT_EQ(run.exitStatus(), 0);
@@ -187,6 +213,84 @@ TEST_F(ConsoleModeTest, InterruptEndsWith255AndGivesTheTerminalBack) {
     termios after = run.terminalSettings();
     EXPECT_NE(after.c_lflag & ICANON, 0u);
     EXPECT_NE(after.c_lflag & ISIG, 0u);
+}
+
+// Without a terminal on both sides nobody could answer a pause: the run
+// goes straight through without prompts and ends without a key, even with a
+// Q in the input that a pause would take.
+TEST_F(ConsoleModeTest, ARedirectedRunEndsWithoutAKey) {
+    writeFile(dir_ / "KEYS", "q");
+    const std::string lines =
+        crlf({R"("A","","","","","","")", R"("B","","","","","","")", R"("C","","","","","","")"});
+    {
+        TerminalRun run(dir_.path(), "sandrick", {"CARDS.DAT"}, {.output = "OUT.TXT"});
+        EXPECT_EQ(run.exitStatus(), 0) << "screen to a file";
+        EXPECT_EQ(readFile(dir_ / "OUT.TXT"),
+                  titleScreen("sandrick") + lines + kConversionComplete);
+    }
+    {
+        TerminalRun run(dir_.path(), "sandrick", {"CARDS.DAT"}, {.input = "KEYS"});
+        EXPECT_EQ(run.exitStatus(), 0) << "keys from a file";
+        EXPECT_NE(run.output().find("\"C\""), std::string::npos) << run.output();
+        EXPECT_NE(run.output().find("Conversion Process Complete."), std::string::npos);
+        EXPECT_EQ(run.output().find("Enter Q"), std::string::npos) << run.output();
+    }
+}
+
+const std::string kAccentedCard = card({"M\x81ller, J\x81rgen", "\xC9\xCD\xBB \xE1"});
+
+std::string shownCard(TerminalRun& run) {
+    if (!run.waitFor(kPause)) return "no pause: " + run.output();
+    run.type("q");
+    if (run.exitStatus() != 0) return "no exit: " + run.output();
+    // The card's line as the terminal received it.
+    std::size_t from = run.output().find("\"M");
+    if (from == std::string::npos) return run.output();
+    return run.output().substr(from, run.output().find("\r\n", from) - from);
+}
+
+// Card bytes 128 to 255 are CP437 text, shown on the terminal as the same
+// characters in the locale's character set.
+TEST_F(ConsoleModeTest, CardTextShowsInTheTerminalsCharacterSet) {
+    writeFile(dir_ / "ONE.DAT", kAccentedCard);
+    const std::string utf8 = R"("Müller, Jürgen","╔═╗ ß","","","","","")";
+    struct Case {
+        const char* locale;
+        std::string shown;
+    } cases[] = {
+        {"C.UTF-8", utf8},
+        // The card manager draws in UTF-8 there too.
+        {"C", utf8},
+    };
+    for (const auto& c : cases) {
+        TerminalRun run(dir_.path(), "sandrick", {"ONE.DAT"}, {.env = {{"LC_ALL", c.locale}}});
+        EXPECT_EQ(shownCard(run), c.shown) << c.locale;
+    }
+}
+
+// What the user reads in a terminal emulator.
+TEST_F(ConsoleModeTest, AccentedNamesReadRightInATerminalEmulator) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    writeFile(dir_ / "ONE.DAT", kAccentedCard);
+    TmuxSession tmux(dir_.path(), 80, 25, {"LC_ALL=C.UTF-8"}, {"lorvent", "ONE.DAT"});
+    ASSERT_TRUE(tmux.waitFor("Enter Q to quit.")) << tmux.screen();
+    EXPECT_NE(tmux.screen().find("\nMüller, Jürgen\n╔═╗ ß\n"), std::string::npos) << tmux.screen();
+    tmux.type("q");
+    ASSERT_TRUE(tmux.waitFor("EXIT 0")) << tmux.screen();
+}
+
+TEST_F(ConsoleModeTest, CardTextShowsInLatin1OnALatin1Terminal) {
+    const std::string locale = "en_US.ISO-8859-1";
+    CommandResult made =
+        runCommand({"localedef", "-i", "en_US", "-f", "ISO-8859-1", (dir_ / locale).string()});
+    if (!std::filesystem::exists(dir_ / locale)) GTEST_SKIP() << "no locale made: " << made.out;
+    writeFile(dir_ / "ONE.DAT", kAccentedCard);
+    RunSetup latin1{.env = {{"LOCPATH", dir_.path().string()}, {"LC_ALL", locale}}};
+    // glibc keeps the search list it builds from LOCPATH: no leak of the program's.
+    latin1.env["ASAN_OPTIONS"] = "detect_leaks=0";
+    TerminalRun run(dir_.path(), "sandrick", {"ONE.DAT"}, latin1);
+    // The box pieces are not in Latin-1.
+    EXPECT_EQ(shownCard(run), "\"M\xFCller, J\xFCrgen\",\"??? \xDF\",\"\",\"\",\"\",\"\",\"\"");
 }
 
 }  // namespace

@@ -235,36 +235,31 @@ TEST_F(ConverterTest, SerialPortAsDestinationReceivesTheOutput) {
     ::close(master);
 }
 
-// Console mode, keys from a pipe: each record is followed by the pause.
-TEST_F(ConverterTest, ConsoleModePausesAfterEachRecordUntilQ) {
+// Console mode with neither keyboard nor screen a terminal: no pause and no
+// prompt, whatever the input holds; the keys a pause would take (Q, Ctrl-C)
+// are never read.
+TEST_F(ConverterTest, ConsoleModeThroughPipesWritesStraightThrough) {
     writeFile(dir_ / "CARDS.DAT", card({"A"}) + card({"B"}) + card({"C"}));
-    ProgramRun keys = runIn(dir_.path(), {"CARDS.DAT"});
-    keys.input = " q";
-    ProgramResult result = runProgram("sandrick", keys);
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out,
-              titleScreen("sandrick") + crlf({R"("A","","","","","","")", "Enter Q to quit.",
-                                              R"("B","","","","","","")", "Enter Q to quit."}));
+    for (const char* input : {"", "q", "\x03"}) {
+        ProgramRun keys = runIn(dir_.path(), {"CARDS.DAT"});
+        keys.input = input;
+        ProgramResult result = runProgram("sandrick", keys);
+        EXPECT_EQ(result.status, 0) << input;
+        EXPECT_EQ(result.out, titleScreen("sandrick") +
+                                  crlf({R"("A","","","","","","")", R"("B","","","","","","")",
+                                        R"("C","","","","","","")"}) +
+                                  kConversionComplete)
+            << input;
+    }
 }
 
-TEST_F(ConverterTest, ConsoleModeShowsTheClosingMessageAfterTheLastPause) {
-    writeFile(dir_ / "CARDS.DAT", card({"A"}));
-    ProgramRun keys = runIn(dir_.path(), {"CARDS.DAT", "Con"});
-    keys.input = "x";
-    ProgramResult result = runProgram("lorvent", keys);
+// Off a terminal the screen output carries the card's bytes, CP437 included.
+TEST_F(ConverterTest, ConsoleOutputThroughAPipeKeepsTheCardsBytes) {
+    writeFile(dir_ / "CARDS.DAT", card({"M\x81ller, J\x81rgen", "\xC9\xCD\xBB \xE1"}));
+    ProgramResult result = run("sandrick", {"CARDS.DAT", "Con"});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, titleScreen("lorvent") + reportBlock(1, {"A", "", "", "", "", "", ""}) +
-                              crlf({"Enter Q to quit."}) + kConversionComplete);
-}
-
-TEST_F(ConverterTest, CtrlCAtThePauseEndsWith255) {
-    writeFile(dir_ / "CARDS.DAT", card({"A"}) + card({"B"}));
-    ProgramRun keys = runIn(dir_.path(), {"CARDS.DAT"});
-    keys.input = "\x03";
-    ProgramResult result = runProgram("sandrick", keys);
-    EXPECT_EQ(result.status, 255);
-    EXPECT_EQ(result.out, titleScreen("sandrick") +
-                              crlf({R"("A","","","","","","")", "Enter Q to quit.", "^C"}));
+    EXPECT_NE(result.out.find("\"M\x81ller, J\x81rgen\",\"\xC9\xCD\xBB \xE1\""), std::string::npos)
+        << result.out;
 }
 
 TEST_F(ConverterTest, RedirectedOutputCarriesNoControlSequences) {

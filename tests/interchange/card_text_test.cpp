@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace quendle::interchange {
@@ -17,6 +18,8 @@ struct TextCase {
     std::string stored;  // the field's bytes, trailing blanks trimmed
     MappingCounts counts;
 };
+
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.what; }
 
 class FieldText : public testing::TestWithParam<TextCase> {};
 

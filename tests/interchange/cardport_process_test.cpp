@@ -107,7 +107,7 @@ TEST(CardportImport, TheSameSourceTwiceChangesNothing) {
 TEST(CardportImport, BadInputWritesNothing) {
     struct Case {
         const char* what;
-        Strings files;  // name, bytes, name, bytes ...
+        Strings files;  // name, bytes, name, bytes ...; no bytes: the file is there already
         std::string err;
     } cases[] = {
         {"a vCard without END",
@@ -128,13 +128,16 @@ TEST(CardportImport, BadInputWritesNothing) {
          {"good.vcf", "BEGIN:VCARD\nFN:New\nEND:VCARD\n", "bad.csv", "Name\n\"x"},
          "cardport: bad.csv:2: a quote out of place, or a quoted field not closed\n"},
         {"a missing source", {}, "cardport: none.vcf: No such file or directory\n"},
+        {"the card file itself",
+         {"./CARDS.DAT", ""},
+         "cardport: ./CARDS.DAT: the card file itself is no source\n"},
     };
     for (const auto& c : cases) {
         TempDir dir;
         writeFile(dir / "CARDS.DAT", bytesOf({record({"KEEP"})}));
         Strings args = {"import"};
         for (std::size_t i = 0; i + 1 < c.files.size(); i += 2) {
-            writeFile(dir / c.files[i], c.files[i + 1]);
+            if (!c.files[i + 1].empty()) writeFile(dir / c.files[i], c.files[i + 1]);
             args.push_back(c.files[i]);
         }
         if (c.files.empty()) args.push_back("none.vcf");
@@ -155,6 +158,32 @@ TEST(CardportImport, AVdirIsEveryVcfFileInIt) {
     auto r = cardport(dir, {"import", "book", "CARDS.DAT"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readFile(dir / "CARDS.DAT"), bytesOf({record({"Al"}), record({"Bea"})}));
+}
+
+Strings uidsOf(const std::string& vcards) {
+    Strings uids;
+    for (auto at = vcards.find("\r\nUID:"); at != std::string::npos;
+         at = vcards.find("\r\nUID:", at + 1)) {
+        uids.push_back(vcards.substr(at + 6, vcards.find("\r\n", at + 6) - at - 6));
+    }
+    return uids;
+}
+
+TEST(CardportExport, UidsKeepToTheNameAndThePlaceAmongItsNamesakes) {
+    TempDir dir;
+    writeFile(dir / "CARDS.DAT", bytesOf({record({"ANN", "", "", "", "1"}),
+                                          record({"ANN", "", "", "", "2"}), record({"BOB"})}));
+    const Strings before = uidsOf(cardport(dir, {"export", "CARDS.DAT"}).out);
+    ASSERT_EQ(before.size(), 3u);
+    EXPECT_NE(before[0], before[1]);
+    EXPECT_NE(before[1], before[2]);
+    writeFile(dir / "CARDS.DAT", bytesOf({record({"ANN", "NEW ADDRESS", "", "", "9"}),
+                                          record({"ANN", "", "", "", "2"}), record({"BOB", "X"})}));
+    EXPECT_EQ(uidsOf(cardport(dir, {"export", "CARDS.DAT"}).out), before);
+    // Out of name order, the cards of a name are still told apart by their place.
+    writeFile(dir / "CARDS.DAT", bytesOf({record({"ANN"}), record({"BOB"}), record({"ANN"})}));
+    EXPECT_EQ(uidsOf(cardport(dir, {"export", "CARDS.DAT"}).out),
+              (Strings{before[0], before[2], before[1]}));
 }
 
 TEST(CardportExport, FailuresLeaveFilesAsTheyWere) {

@@ -95,6 +95,9 @@ TEST(CsvReader, BadInputIsReportedWithItsLine) {
          "a\n",
          "in:3: invalid UTF-8"},
         {"binary", std::string("Name\nA\0B\n", 9), "in:2: binary data (a NUL byte), not text"},
+        {"binary in delimited lines",
+         std::string("\"A") + '\0' + "\",\"\",\"\",\"\",\"\",\"\",\"\"\r\n",
+         "in:1: binary data (a NUL byte), not text"},
         {"a short delimited line", "\"A\",\"B\",\"C\",\"D\",\"E\",\"F\",\"G\"\r\n\"A\",\"B\"\r\n",
          "in:2: expected seven quoted fields"},
     };

@@ -33,6 +33,8 @@ TEST(JsonReader, BadInputIsReported) {
         {"[{\"name\": \"A\"}, 7]", "in: card 2 is not an object"},
         {"[{\"name\": [\"A\"]}]", "in: card 1: \"name\" is not text"},
         {"[{\"name\": \"\xc3\"}]", "in:1: invalid UTF-8"},
+        {"[{\"phone1\": 1e999}]",
+         "in: not JSON: [json.exception.out_of_range.406] number overflow parsing '1e999'"},
     };
     for (const auto& c : cases) EXPECT_EQ(failureOf(kJson, c.text), c.message) << c.text;
 }

@@ -149,6 +149,15 @@ TEST(VcardReader, SeveralCardsInFileOrderWithTheirLines) {
     EXPECT_EQ(cards[2].counts.propertiesNotKept, 2);  // AGENT and the card inside it
 }
 
+TEST(VcardReader, ACardInsideACardOnAFoldedLine) {
+    const auto card = onlyCard(
+        "BEGIN:VCARD\nVERSION:3.0\nFN:Outer\nBEG\n "
+        "IN:VCARD\nFN:Inner\nEND:VCARD\nNOTE:n\nEND:VCARD\n");
+    EXPECT_EQ(field(card, Field::Name), "Outer");
+    EXPECT_EQ(field(card, Field::Note), "n");
+    EXPECT_EQ(card.notKept, std::vector<std::string>{"BEGIN"});
+}
+
 TEST(VcardReader, BadInputIsReportedWithItsLine) {
     struct Case {
         const char* what;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/manager/manager_harness.h"
 #include "tests/support/run_program.h"
@@ -66,6 +67,49 @@ TEST(QuendleInTerminal, RefusesATerminalSmallerThan80By25) {
     ASSERT_TRUE(tmux.waitFor("EXIT 1")) << tmux.screen();
     EXPECT_NE(tmux.screen().find("quendle: "), std::string::npos) << tmux.screen();
     EXPECT_FALSE(std::filesystem::exists(dir / "QUIL.DAT"));
+}
+
+// A directory that cannot be worked in is refused before the terminal is
+// touched, with nothing created anywhere.
+TEST(QuendleProcess, RefusesADirectoryItCannotEnter) {
+    TempDir dir;
+    writeFile(dir / "PLAIN.TXT", "not a directory");
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::string missing = (dir / "missing").string();
+    const std::string plain = (dir / "PLAIN.TXT").string();
+    for (const Case& c : std::vector<Case>{
+             {{missing}, "quendle: " + missing + ": No such file or directory\n"},
+             {{plain}, "quendle: " + plain + ": Not a directory\n"},
+             {{dir.path().string(), dir.path().string()}, "Usage: quendle [DIRECTORY]\n"},
+         }) {
+        ProgramRun run;
+        run.cwd = dir.path();
+        run.args = c.args;
+        ProgramResult result = runProgram("quendle", run);
+        EXPECT_EQ(result.status, 1) << c.err;
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.out, "");
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "QUIL.DAT"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "QUILFILE"));
+}
+
+TEST(QuendleInTerminal, WorksInTheDirectoryNamed) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    TempDir start;
+    TempDir cards;
+    writeFile(cards / "QUIL.DAT", cardFileBytes({"ADAMS", "BAKER"}));
+    TmuxSession tmux(start.path(), 80, 25, {}, {"quendle", cards.path().string()});
+    ASSERT_TRUE(tmux.waitFor("CARDS:  2")) << tmux.screen();
+    EXPECT_NE(tmux.row(15).find("ADAMS"), std::string::npos) << tmux.screen();
+    EXPECT_TRUE(std::filesystem::exists(cards / "QUILFILE"));
+    tmux.keys("M-x");
+    ASSERT_TRUE(tmux.waitFor("EXIT 0")) << tmux.screen();
+    EXPECT_TRUE(std::filesystem::is_empty(start.path()));
+    EXPECT_FALSE(std::filesystem::exists(cards / "QUILFILE"));
 }
 
 }  // namespace

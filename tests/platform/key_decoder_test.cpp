@@ -100,6 +100,18 @@ TEST(KeyDecoder, DecodesTheTerminalsSequences) {
          "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E",
          {ext(59), ext(60), ext(61), ext(62), ext(63)}},
         {"Shift-Tab", "\x1b[Z", {ext(15)}},
+        {"Alt letters from modifyOtherKeys and CSI-u, Shift and Caps Lock aside",
+         "\x1b[27;3;97~\x1b[27;4;88~\x1b[104;3u\x1b[72;4u\x1b[115;67u",
+         {Key::alt('A'), Key::alt('X'), Key::alt('H'), Key::alt('H'), Key::alt('S')}},
+        {"Ctrl letters and plain characters in the same forms",
+         "\x1b[27;5;115~\x1b[99;5u\x1b[92;5u\x1b[27u\x1b[13u\x1b[127u\x1b[9u\x1b[252u\x1b[97;"
+         "65u",
+         {ch(19), ch(3), ch(28), keys::kEsc, keys::kEnter, keys::kBackspace, keys::kTab, ch(129),
+          ch('a')}},
+        {"modified characters without a PC key are swallowed",
+         "\x1b[27;3;49~\x1b[97;9u\x1b[97;7u\x1b[64;5u\x1b[27;3;97;1~\x1b[57399u\x1b[?1u\x1b[1;"
+         "2;3A\x1b[8364u",
+         {}},
         {"unknown sequences swallowed whole",
          "\x1b[1;2A\x1b[1;5A\x1b[?1;2c\x1b[200~\x1b[16~\x1b[1;2P\x1bOa\x1b[a\x1b["
          "9999999999999999999A",

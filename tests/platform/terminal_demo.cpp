@@ -52,6 +52,9 @@ void drawPage(TextScreen& screen) {
     put(screen, 8, 15, 1, 7, "BLUE ON GREY");
     screen.poke(2, 8, 28, {'B', 0x9E});  // background 9: the blink bit
     put(screen, 9, 1, 15, 4, "\x81\x82 WHITE ON RED");
+    put(screen, 11, 1, 1, 1, "HIDDEN");
+    put(screen, 11, 10, 9, 2, "HIGHLIGHT");
+    put(screen, 11, 22, 0, 2, "BLACK ON GREEN");
     put(screen, 25, 80, 13, 1, "Z");
     screen.locate(10, 5);
     screen.setCursorShape(0, 7);

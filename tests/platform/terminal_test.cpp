@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/run_program.h"
+#include "tests/support/screen_grid.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_session.h"
 
@@ -20,84 +21,6 @@ namespace quendle::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-
-// One cell of tmux's screen: the character and its colours in the terminal's
-// numbering (0-7, bright 8-15, -1 for the default).
-struct Shown {
-    std::string ch;
-    int fg = -1;
-    int bg = -1;
-    bool bold = false;
-    bool operator==(const Shown&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Shown& s) {
-    return os << "'" << s.ch << "' fg " << s.fg << " bg " << s.bg << (s.bold ? " bold" : "");
-}
-
-// The rows of `capture-pane -e` taken apart into cells.
-class Grid {
-public:
-    explicit Grid(const std::string& capture) {
-        Shown pen;
-        rows_.emplace_back();
-        for (std::size_t i = 0; i < capture.size();) {
-            unsigned char c = static_cast<unsigned char>(capture[i]);
-            if (c == '\n') {
-                rows_.emplace_back();
-                ++i;
-            } else if (c == 0x1B && i + 1 < capture.size() && capture[i + 1] == '[') {
-                auto end = capture.find('m', i);
-                applySgr(pen, capture.substr(i + 2, end - i - 2));
-                i = end + 1;
-            } else {
-                std::size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-                Shown cell = pen;
-                cell.ch = capture.substr(i, length);
-                rows_.back().push_back(cell);
-                i += length;
-            }
-        }
-    }
-
-    // Row and column from 1; past the end of a row, a default blank.
-    Shown at(int row, int column) const {
-        const auto& cells = rows_.at(static_cast<std::size_t>(row - 1));
-        auto index = static_cast<std::size_t>(column - 1);
-        return index < cells.size() ? cells[index] : Shown{" "};
-    }
-
-private:
-    static void applySgr(Shown& pen, const std::string& params) {
-        std::vector<int> numbers;
-        std::size_t start = 0;
-        while (start <= params.size()) {
-            auto end = params.find(';', start);
-            if (end == std::string::npos) end = params.size();
-            numbers.push_back(end > start ? std::stoi(params.substr(start, end - start)) : 0);
-            start = end + 1;
-        }
-        for (std::size_t i = 0; i < numbers.size(); ++i) {
-            int n = numbers[i];
-            if (n == 0) pen = Shown{};
-            if (n == 1) pen.bold = true;
-            if (n == 22) pen.bold = false;
-            if (n >= 30 && n <= 37) pen.fg = n - 30;
-            if (n >= 40 && n <= 47) pen.bg = n - 40;
-            if (n >= 90 && n <= 97) pen.fg = n - 90 + 8;
-            if (n >= 100 && n <= 107) pen.bg = n - 100 + 8;
-            if (n == 39) pen.fg = -1;
-            if (n == 49) pen.bg = -1;
-            if ((n == 38 || n == 48) && i + 2 < numbers.size() && numbers[i + 1] == 5) {
-                (n == 38 ? pen.fg : pen.bg) = numbers[i + 2];
-                i += 2;
-            }
-        }
-    }
-
-    std::vector<std::vector<Shown>> rows_;
-};
 
 // A tmux server of its own running one shell command in an 80 x 25 window
 // (or as given), with TERM set to `term` inside.
@@ -235,6 +158,51 @@ TEST_F(TerminalTest, BrightColoursAreBoldOnAnEightColourTerminal) {
     Grid grid = tmux.grid();
     EXPECT_EQ(grid.at(2, 2), (Shown{"L", kRed, kBlue, true}));
     EXPECT_EQ(grid.at(8, 1), (Shown{"G", kGrey, kBlack, false}));
+}
+
+// Text in its own background colour is hidden on every terminal. Without
+// colours (fewer than 8, or NO_COLOR set) bright text is bold and text on a
+// background lighter than blue, the highlights, is in reverse video.
+TEST_F(TerminalTest, HiddenTextStaysHiddenAndHighlightsShowWithoutColours) {
+    struct Case {
+        const char* what;
+        std::string command;
+        const char* term;
+        std::vector<std::pair<int, Shown>> cells;  // at row 11, by column
+    };
+    const Shown plain{"G"};
+    const Case cases[] = {
+        {"colours",
+         demoInShell(),
+         "tmux-256color",
+         {{1, Shown{" ", kBlue, kBlue}}, {10, Shown{"H", 12, 2}}, {22, Shown{"B", kBlack, 2}}}},
+        {"vt100",
+         demoInShell(),
+         "vt100",
+         {{1, Shown{" "}},
+          {10, Shown{"H", -1, -1, true, true}},
+          {22, Shown{"B", -1, -1, false, true}}}},
+        {"NO_COLOR",
+         "NO_COLOR= " + demoInShell(),
+         "tmux-256color",
+         {{1, Shown{" "}},
+          {10, Shown{"H", -1, -1, true, true}},
+          {22, Shown{"B", -1, -1, false, true}}}},
+    };
+    for (const auto& c : cases) {
+        Tmux tmux(c.command, 80, 25, c.term);
+        ASSERT_TRUE(tmux.waitFor("LIGHT RED")) << c.what << "\n" << tmux.text();
+        EXPECT_EQ(tmux.text().find("HIDDEN"), std::string::npos) << c.what;
+        Grid grid = tmux.grid();
+        for (const auto& [column, shown] : c.cells) {
+            EXPECT_EQ(grid.at(11, column), shown) << c.what << " column " << column;
+        }
+        if (c.cells[0].second.bg == -1) {
+            EXPECT_EQ(grid.at(8, 1), plain) << c.what;
+            EXPECT_EQ(grid.at(2, 2), (Shown{"L", -1, -1, true})) << c.what;
+            EXPECT_EQ(grid.at(8, 15), (Shown{"B", -1, -1, false, true})) << c.what;
+        }
+    }
 }
 
 TEST_F(TerminalTest, KeysArriveAsPcKeys) {

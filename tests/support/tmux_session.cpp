@@ -44,7 +44,9 @@ CommandResult runCommand(std::vector<std::string> argv) {
     return result;
 }
 
-bool haveTmux() { return runCommand({"tmux", "-V"}).status == 0; }
+bool haveTmux() {
+    return runCommand({"tmux", "-V"}).status == 0;
+}
 
 bool waitUntil(const std::function<bool()>& done) {
     for (auto until = std::chrono::steady_clock::now() + 15s;
@@ -73,31 +75,39 @@ std::string quoted(const std::string& text) {
 // Each session has a server of its own: one killed a moment ago may still be
 // going away under the same name when a test starts again in the same folder.
 TmuxSession::TmuxSession(const std::filesystem::path& dir, int width, int height,
-                         const std::vector<std::string>& environment)
+                         const std::vector<std::string>& environment,
+                         const std::vector<std::string>& command)
     : socket_("quendle-" + std::to_string(::getpid()) + "-" + std::to_string(++sessionCount) + "-" +
               dir.filename().string()) {
-    std::string command = "TERM=xterm-256color; export TERM; ";
-    for (const auto& setting : environment) command += "export " + quoted(setting) + "; ";
-    command += "cd " + quoted(dir.string()) + " && echo SHELL-BEFORE && " +
-               quoted(programPath("quendle").string()) + "; echo \"EXIT $?\"; exec cat";
-    tmux({"new-session", "-d", "-x", std::to_string(width), "-y", std::to_string(height),
-          command});
+    std::string program = quoted(programPath(command.at(0)).string());
+    for (std::size_t i = 1; i < command.size(); ++i) program += " " + quoted(command[i]);
+    std::string shell = "TERM=xterm-256color; export TERM; ";
+    for (const auto& setting : environment) shell += "export " + quoted(setting) + "; ";
+    shell += "cd " + quoted(dir.string()) + " && echo SHELL-BEFORE && " + program +
+             "; echo \"EXIT $?\"; exec cat";
+    tmux({"new-session", "-d", "-x", std::to_string(width), "-y", std::to_string(height), shell});
 }
 
-TmuxSession::~TmuxSession() { tmux({"kill-server"}); }
+TmuxSession::~TmuxSession() {
+    tmux({"kill-server"});
+}
 
 CommandResult TmuxSession::tmux(std::vector<std::string> args) {
     args.insert(args.begin(), {"tmux", "-u", "-L", socket_, "-f", "/dev/null"});
     return runCommand(args);
 }
 
-void TmuxSession::keys(const std::string& key) { tmux({"send-keys", "-t", "0", key}); }
+void TmuxSession::keys(const std::string& key) {
+    tmux({"send-keys", "-t", "0", key});
+}
 
 void TmuxSession::type(const std::string& text) {
     tmux({"send-keys", "-t", "0", "-l", text});
 }
 
-std::string TmuxSession::screen() { return tmux({"capture-pane", "-p", "-t", "0"}).out; }
+std::string TmuxSession::screen() {
+    return tmux({"capture-pane", "-p", "-t", "0"}).out;
+}
 
 std::string TmuxSession::screenWithColours() {
     return tmux({"capture-pane", "-p", "-e", "-t", "0"}).out;

@@ -26,10 +26,12 @@ bool waitForFile(const std::filesystem::path& path, const std::string& bytes);
 
 class TmuxSession {
 public:
-    // Runs quendle in `dir` from a shell that writes "SHELL-BEFORE" first and
-    // "EXIT <status>" after it ends. `environment` holds NAME=value settings.
+    // Runs quendle (or `command`: a program built here and its arguments) in
+    // `dir` from a shell that writes "SHELL-BEFORE" first and "EXIT <status>"
+    // after it ends. `environment` holds NAME=value settings.
     TmuxSession(const std::filesystem::path& dir, int width = 80, int height = 25,
-                const std::vector<std::string>& environment = {});
+                const std::vector<std::string>& environment = {},
+                const std::vector<std::string>& command = {"quendle"});
     ~TmuxSession();
     TmuxSession(const TmuxSession&) = delete;
     TmuxSession& operator=(const TmuxSession&) = delete;

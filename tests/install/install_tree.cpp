@@ -1,0 +1,49 @@
+#include "tests/install/install_tree.h"
+
+#include <unistd.h>
+
+#include <sstream>
+
+namespace quendle::test {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> installedPrograms() {
+    std::istringstream list(QUENDLE_PROGRAMS);
+    std::vector<std::string> names;
+    for (std::string name; list >> name;) names.push_back(name);
+    return names;
+}
+
+fs::path buildDir() {
+    return QUENDLE_BUILD_DIR;
+}
+
+std::vector<std::string> missingFiles(const fs::path& prefix) {
+    std::vector<std::string> missing;
+    auto expect = [&](const fs::path& relative, bool executable) {
+        fs::path path = prefix / relative;
+        bool there =
+            fs::is_regular_file(path) && (!executable || ::access(path.c_str(), X_OK) == 0);
+        if (!there) missing.push_back(relative.string());
+    };
+    for (const std::string& program : installedPrograms()) {
+        expect(fs::path("bin") / program, true);
+        expect(fs::path("share/man/man1") / (program + ".1"), false);
+    }
+    expect("share/man/man5/quendle.5", false);
+    expect("share/doc/quendle/README.md", false);
+    expect("share/doc/quendle/CHANGELOG.md", false);
+    expect("share/doc/quendle/doc/card-screen.svg", false);
+    return missing;
+}
+
+std::vector<fs::path> manualPages(const fs::path& prefix) {
+    std::vector<fs::path> pages;
+    for (const auto& entry : fs::recursive_directory_iterator(prefix / "share/man")) {
+        if (entry.is_regular_file()) pages.push_back(entry.path());
+    }
+    return pages;
+}
+
+}  // namespace quendle::test
