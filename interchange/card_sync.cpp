@@ -59,10 +59,16 @@ std::string newUuid() {
     return uuid;
 }
 
+// The vdir's files as read, each card with what its mapping could not keep.
 struct VdirContents {
     std::vector<VdirCard> cards;
-    std::unordered_map<std::string, MappingCounts> counts;  // by href
-    std::unordered_map<std::string, std::uint64_t> hashes;  // by href
+    std::vector<MappingCounts> counts;
+    std::unordered_map<std::string_view, std::size_t> byHref;  // views of the cards' hrefs
+
+    const VdirCard* find(std::string_view href) const {
+        auto found = byHref.find(href);
+        return found == byHref.end() ? nullptr : &cards[found->second];
+    }
 };
 
 VdirContents readVdir(const fs::path& vdir) {
@@ -76,10 +82,12 @@ VdirContents readVdir(const fs::path& vdir) {
             throw Refusal(path.string() + ": holds " + std::to_string(cards.size()) +
                           " cards; a vdir file holds one");
         }
-        std::uint64_t hash = contentHash(bytes);
-        contents.counts[href] = cards[0].counts;
-        contents.hashes[href] = hash;
-        contents.cards.push_back({std::move(href), std::move(cards[0].uid), hash, cards[0].record});
+        contents.counts.push_back(cards[0].counts);
+        contents.cards.push_back(
+            {std::move(href), std::move(cards[0].uid), contentHash(bytes), cards[0].record});
+    }
+    for (std::size_t i = 0; i < contents.cards.size(); ++i) {
+        contents.byHref.emplace(contents.cards[i].href, i);
     }
     return contents;
 }
@@ -113,9 +121,9 @@ std::string unchangedSinceRead(const fs::path& vdir, const std::string& href,
 // The bytes of a card's file. A file that is there keeps what the card cannot
 // hold.
 std::string writtenOver(const fs::path& vdir, const VcardWrite& write, const VdirContents& seen) {
-    auto found = seen.hashes.find(write.href);
-    if (found == seen.hashes.end()) return writeVcard(write.record, write.uid);
-    return updatedVcard(unchangedSinceRead(vdir, write.href, found->second), write.record,
+    const VdirCard* old = seen.find(write.href);
+    if (old == nullptr) return writeVcard(write.record, write.uid);
+    return updatedVcard(unchangedSinceRead(vdir, write.href, old->fileHash), write.record,
                         write.uid);
 }
 
@@ -166,7 +174,8 @@ void writeCardFile(const fs::path& path, const CardFileRead& read, const SyncPla
 
 // Carries out the plan: the card file, then the vdir, then the state.
 void carryOut(SyncPlan& plan, const fs::path& cardPath, const CardFileRead& cardFile,
-              const fs::path& vdir, const VdirContents& seen, const std::string& absoluteCardPath) {
+              const fs::path& vdir, const VdirContents& seen, const SyncState& lastState,
+              const std::string& absoluteCardPath) {
     writeCardFile(cardPath, cardFile, plan);
     std::unordered_map<std::string, std::uint64_t> written;
     for (const VcardWrite& write : plan.writes) {
@@ -175,7 +184,7 @@ void carryOut(SyncPlan& plan, const fs::path& cardPath, const CardFileRead& card
         written[write.href] = contentHash(bytes);
     }
     for (const std::string& href : plan.removals) {
-        unchangedSinceRead(vdir, href, seen.hashes.at(href));
+        unchangedSinceRead(vdir, href, seen.find(href)->fileHash);
         fs::path path = vdir / href;
         if (::unlink(path.c_str()) != 0) platform::throwErrno(path.string());
     }
@@ -183,11 +192,10 @@ void carryOut(SyncPlan& plan, const fs::path& cardPath, const CardFileRead& card
         auto found = written.find(synced.href);
         if (found != written.end()) synced.fileHash = found->second;
     }
-    std::string state = formatSyncState({absoluteCardPath, std::move(plan.state)});
-    fs::path statePath = vdir / kSyncStateName;
+    SyncState state{absoluteCardPath, std::move(plan.state)};
     std::error_code ec;
-    if (!fs::exists(statePath, ec) || FileText(statePath).text() != state) {
-        replaceFile(vdir, std::string(kSyncStateName), state);
+    if (state != lastState || !fs::exists(vdir / kSyncStateName, ec)) {
+        replaceFile(vdir, std::string(kSyncStateName), formatSyncState(state));
     }
 }
 
@@ -200,7 +208,7 @@ void report(const SyncPlan& plan, const VdirContents& vdir, const fs::path& card
     side(cardPath, plan.toCardFile);
     side(vdirPath, plan.toVdir);
     MappingCounts taken;
-    for (const std::string& href : plan.taken) taken += vdir.counts.at(href);
+    for (const std::string& href : plan.taken) taken += vdir.counts[vdir.byHref.at(href)];
     err << "cardport: " << counted(taken.shortenedFields, "field", "fields") << " shortened, "
         << counted(taken.propertiesNotKept, "property", "properties") << " not kept, "
         << counted(taken.replacedCharacters, "character", "characters") << " replaced\n";
@@ -250,7 +258,7 @@ int syncCardFile(std::string_view cardFileName, const fs::path& vdir, std::ostre
                           " (remove " + (vdir / kSyncStateName).string() + " to sync afresh)");
         }
         SyncPlan plan = planSync(cardFile.cards, state.cards, contents.cards, newUuid);
-        carryOut(plan, cardPath, cardFile, vdir, contents, absoluteCardPath);
+        carryOut(plan, cardPath, cardFile, vdir, contents, state, absoluteCardPath);
         report(plan, contents, cardPath, vdir, err);
         return 0;
     } catch (const std::exception& e) {

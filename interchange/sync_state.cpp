@@ -15,13 +15,15 @@ constexpr std::string_view kHeader = "cardport sync state 1";
 constexpr std::string_view kCardFileKey = "card-file ";
 constexpr char kHexDigits[] = "0123456789abcdef";
 
-// Names and UIDs may hold any byte: blanks, line breaks and bytes outside
-// ASCII are written as %XX, so every entry stays one line of four words.
-std::string escape(std::string_view text) {
+// Names, UIDs and cards may hold any byte: line breaks, other control bytes
+// and bytes outside ASCII are written as %XX, and so are blanks but in the
+// card, the rest of its line, so that every entry stays one line.
+std::string escape(std::string_view text, bool keepBlanks = false) {
     std::string out;
+    out.reserve(text.size());
     for (char c : text) {
         auto byte = static_cast<unsigned char>(c);
-        if (byte <= ' ' || byte >= 0x7F || c == '%') {
+        if (byte < ' ' || (byte == ' ' && !keepBlanks) || byte >= 0x7F || c == '%') {
             out += '%';
             out += kHexDigits[byte >> 4];
             out += kHexDigits[byte & 15];
@@ -62,36 +64,25 @@ bool unescape(std::string_view text, std::string& out) {
     return true;
 }
 
-std::string hexOf(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (char c : bytes) {
-        auto byte = static_cast<unsigned char>(c);
-        out += kHexDigits[byte >> 4];
-        out += kHexDigits[byte & 15];
-    }
-    return out;
-}
-
-std::vector<std::string_view> wordsOf(std::string_view line) {
+// The first `count` blank-separated words of `line`, and the rest of it.
+std::vector<std::string_view> wordsOf(std::string_view line, std::size_t count) {
     std::vector<std::string_view> words;
-    while (!line.empty()) {
-        std::size_t blank = line.find(' ');
+    for (std::size_t blank; words.size() < count && (blank = line.find(' ')) != line.npos;) {
         words.push_back(line.substr(0, blank));
-        if (blank == std::string_view::npos) break;
         line.remove_prefix(blank + 1);
     }
+    words.push_back(line);
     return words;
 }
 
 bool parseCard(std::string_view line, SyncedCard& card) {
-    std::vector<std::string_view> words = wordsOf(line);
+    std::vector<std::string_view> words = wordsOf(line, 3);
     if (words.size() != 4) return false;
     std::string_view hash = words[2];
     auto [end, ec] = std::from_chars(hash.data(), hash.data() + hash.size(), card.fileHash, 16);
     if (ec != std::errc() || end != hash.data() + hash.size()) return false;
     std::string record;
-    if (words[3].size() != 2 * cardfile::kRecordSize || !unhexBytes(words[3], record)) return false;
+    if (!unescape(words[3], record) || record.size() != cardfile::kRecordSize) return false;
     card.record.setBytes(record);
     return unescape(words[0], card.href) && isVcardFileName(card.href) &&
            unescape(words[1], card.uid);
@@ -101,7 +92,7 @@ bool parseCard(std::string_view line, SyncedCard& card) {
 
 std::string formatSyncState(const SyncState& state) {
     std::string out;
-    out.reserve(64 + state.cards.size() * (2 * cardfile::kRecordSize + 120));
+    out.reserve(64 + state.cards.size() * (cardfile::kRecordSize + 120));
     out += kHeader;
     out += '\n';
     out += kCardFileKey;
@@ -116,7 +107,7 @@ std::string formatSyncState(const SyncState& state) {
         out += ' ';
         out.append(hash, end);
         out += ' ';
-        out += hexOf(card.record.bytes());
+        out += escape(card.record.bytes(), true);
         out += '\n';
     }
     return out;

@@ -23,7 +23,9 @@ TEST(SyncState, EveryByteOfNamesUidsAndCardsSurvivesTheFile) {
 TEST(SyncState, AMalformedFileIsRefusedWithItsLine) {
     std::string good = formatSyncState(
         SyncState{"/c/QUIL.DAT", {{"a.vcf", "a", 1, cardfile::CardRecord("Adams")}}});
-    std::string record = good.substr(good.rfind(' ') + 1);
+    std::string entry = "a.vcf a 1 ";
+    std::size_t at = good.find(entry) + entry.size();
+    std::string record = good.substr(at);  // with its line end
     struct Case {
         std::string text;
         int line;
@@ -36,6 +38,7 @@ TEST(SyncState, AMalformedFileIsRefusedWithItsLine) {
         {good + "a.vcf a 1\n", 4},                                 // a word missing
         {good + "a.vcf a 1z " + record, 4},                        // not a hash
         {good + "a.vcf a 1 " + record.substr(2), 4},               // record cut
+        {good + "a.vcf a 1 x" + record, 4},                        // record too long
         {good + "../a.vcf a 1 " + record, 4},                      // not a plain name
         {good + "a.txt a 1 " + record, 4},                         // not a vCard file
         {good + "a%2.vcf a 1 " + record, 4},                       // a broken escape
