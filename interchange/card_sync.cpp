@@ -73,7 +73,10 @@ struct VdirContents {
 
 VdirContents readVdir(const fs::path& vdir) {
     VdirContents contents;
-    for (std::string& href : listVcardFiles(vdir)) {
+    std::vector<std::string> names = listVcardFiles(vdir);
+    contents.cards.reserve(names.size());
+    contents.counts.reserve(names.size());
+    for (std::string& href : names) {
         fs::path path = vdir / href;
         FileText file(path);
         std::string_view bytes = file.text();

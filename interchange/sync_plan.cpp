@@ -102,7 +102,7 @@ public:
         std::vector<std::size_t> addedHere;
         for (std::size_t j = 0; j < cards_.size(); ++j) {
             if (!isCard(cards_[j])) {
-                entries_[j] = Entry{cards_[j], std::nullopt};
+                entries_[j] = SyncedCard{{}, {}, 0, cards_[j]};  // not synced: no file
             } else if (stateOf[j] == kNone) {
                 addedHere.push_back(j);
             } else {
@@ -117,11 +117,6 @@ public:
     }
 
 private:
-    struct Entry {
-        CardRecord record;
-        std::optional<SyncedCard> link;
-    };
-
     // The vdir file a state entry names, or nullptr when it is gone.
     const VdirCard* fileOf(const SyncedCard& synced) {
         auto found = vdirByHref_.find(synced.href);
@@ -142,10 +137,10 @@ private:
     }
 
     // What each card of the card file becomes.
-    void keep(std::size_t j, SyncedCard link) { entries_[j] = Entry{cards_[j], std::move(link)}; }
+    void keep(std::size_t j, SyncedCard link) { entries_[j] = std::move(link); }
     void replaceCard(std::size_t j, const VdirCard& file, const std::string& uid) {
         plan_.edit.replace(cards_[j], static_cast<std::int64_t>(j + 1), file.record);
-        entries_[j] = Entry{file.record, linkTo(file, uid)};
+        entries_[j] = linkTo(file, uid);
         plan_.taken.push_back(file.href);
         ++plan_.toCardFile.changed;
     }
@@ -156,7 +151,7 @@ private:
     // A new card from a vdir file, after the cards of its name.
     void addCard(const VdirCard& file, const std::string& uid) {
         plan_.edit.add(file.record);
-        added_.push_back(Entry{file.record, linkTo(file, uid)});
+        added_.push_back(linkTo(file, uid));
         plan_.taken.push_back(file.href);
         ++plan_.toCardFile.added;
     }
@@ -278,19 +273,19 @@ private:
     // The card file as the edit leaves it: each card where it was, the new
     // ones after, sorted stably by name, as the rewrite orders them.
     SyncPlan finish() {
-        std::vector<Entry> all;
-        all.reserve(entries_.size() + added_.size());
-        for (std::optional<Entry>& entry : entries_) {
-            if (entry) all.push_back(std::move(*entry));
+        std::vector<SyncedCard*> order;
+        order.reserve(entries_.size() + added_.size());
+        for (std::optional<SyncedCard>& entry : entries_) {
+            if (entry) order.push_back(&*entry);
         }
-        for (Entry& entry : added_) all.push_back(std::move(entry));
-        std::stable_sort(all.begin(), all.end(), [](const Entry& a, const Entry& b) {
-            return a.record.field(Field::Name) < b.record.field(Field::Name);
+        for (SyncedCard& entry : added_) order.push_back(&entry);
+        std::stable_sort(order.begin(), order.end(), [](const SyncedCard* a, const SyncedCard* b) {
+            return a->record.field(Field::Name) < b->record.field(Field::Name);
         });
-        plan_.cards.reserve(all.size());
-        for (Entry& entry : all) {
-            plan_.cards.push_back(entry.record);
-            if (entry.link) plan_.state.push_back(std::move(*entry.link));
+        plan_.cards.reserve(order.size());
+        for (SyncedCard* entry : order) {
+            plan_.cards.push_back(entry->record);
+            if (!entry->href.empty()) plan_.state.push_back(std::move(*entry));
         }
         plan_.cardsChanged = !plan_.edit.changes().empty();
         return std::move(plan_);
@@ -302,8 +297,10 @@ private:
     const std::function<std::string()>& newUid_;
     std::unordered_map<std::string_view, std::size_t> vdirByHref_;
     std::vector<bool> vdirTaken_;
-    std::vector<std::optional<Entry>> entries_;  // by card number - 1
-    std::vector<Entry> added_;
+    // What each card of the card file becomes, by card number - 1 (none when
+    // it goes), and the cards added; a record that is not synced has no file.
+    std::vector<std::optional<SyncedCard>> entries_;
+    std::vector<SyncedCard> added_;
     SyncPlan plan_;
 };
 
