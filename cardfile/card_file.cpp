@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "cardfile/stale_temporaries.h"
@@ -72,6 +73,9 @@ void CardFile::open(std::string_view name) {
     name = trimBlanks(name);
     if (name.empty()) throw Error(code::kBadFileName, "empty card file name");
     fs::path path = platform::resolveDosName(name);
+    // A symbolic link stays: the file it leads to is locked and replaced.
+    std::error_code ec;
+    if (fs::path real = fs::canonical(path, ec); !ec) path = real;
     // A directory that is not there is a path not found, not a missing file.
     if (!fs::is_directory(platform::directoryOf(path))) {
         throw platform::errorFromErrno(ENOTDIR, path.string());

@@ -83,19 +83,20 @@ CardFileLock CardFileLock::acquire(const fs::path& cardFile, std::chrono::millis
     const auto deadline = std::chrono::steady_clock::now() + patience;
     for (;;) {
         int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-        if (fd < 0) platform::throwErrno(path.string());
+        if (fd < 0) {
+            int err = errno;
+            // A lock file another user left can still be locked, if not written.
+            if (err == EACCES) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            if (fd < 0) throw platform::errorFromErrno(err, path.string());
+        }
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             if (!stillNamed(fd, path)) {
                 ::close(fd);
                 continue;
             }
             removeCopyLeftBy(fd, cardFile);
-            if (!writeContents(fd, std::to_string(::getpid()) + "\n")) {
-                int err = errno;
-                ::unlink(path.c_str());
-                ::close(fd);
-                throw platform::errorFromErrno(err, path.string());
-            }
+            // On a full disk the number may not fit; the lock holds without it.
+            writeContents(fd, std::to_string(::getpid()) + "\n");
             return CardFileLock(fd, path);
         }
         int err = errno;

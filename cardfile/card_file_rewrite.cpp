@@ -316,6 +316,7 @@ private:
 };
 
 int commit(ReplacementFile& copy, const fs::path& target) {
+    during(RewriteStep::Replace, [&] { copy.takePermissionsOf(target); });
     during(RewriteStep::WriteCopy, [&] { copy.flush(); });
     int fd = during(RewriteStep::MakeCopy, [&] { return copy.duplicate(); });
     try {

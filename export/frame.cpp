@@ -11,6 +11,7 @@
 #include "export/frame_screens.h"
 #include "export/run_error.h"
 #include "export/source.h"
+#include "platform/user_notes.h"
 
 namespace quendle::exporter {
 
@@ -151,6 +152,7 @@ std::optional<int> Run::pause() {
 int Run::fail(const RunError& error) {
     if (out_) out_->salvage();
     screen_.reportQuietly(runtimeErrorReport(error.number(), progress_) + "\r\n");
+    if (error.forUser()) platform::tellUser(error.what());
     return error.number();
 }
 

@@ -22,11 +22,16 @@ inline constexpr int kWriteFault = 160;
 
 class RunError : public std::runtime_error {
 public:
-    RunError(int number, const std::string& what) : std::runtime_error(what), number_(number) {}
+    // `forUser`: what() names the device and the system's text, a line the
+    // report's number alone cannot give; it goes to standard error too.
+    RunError(int number, const std::string& what, bool forUser = false)
+        : std::runtime_error(what), number_(number), forUser_(forUser) {}
     int number() const { return number_; }
+    bool forUser() const { return forUser_; }
 
 private:
     int number_;
+    bool forUser_;
 };
 
 // What a failed open, read or write of a disk file stops the program with.

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "manager/card_screen.h"
 #include "manager/colors.h"
 #include "manager/print_at.h"
 
@@ -13,6 +14,21 @@ namespace {
 constexpr int kMessageRow = 25;
 constexpr int kMessageColumn = 2;
 constexpr std::string_view kSortingMessage = "SORTING RECORDS";
+
+// After a failed change the card on show and the count are the file's again,
+// so nothing that follows works with the change that was not made.
+void showCardOnDisk(Session& session) noexcept {
+    auto& state = session.state;
+    try {
+        state.cardCount = session.cardFile.cardCount();
+        if (state.cardCount == 0) return;
+        state.shownCard = state.currentCard;
+        state.record = session.cardFile.read(state.currentCard);
+        showCards(session);
+    } catch (...) {
+        // The failure of the change is the one reported.
+    }
+}
 
 }  // namespace
 
@@ -27,7 +43,12 @@ void writeInNameOrder(Session& session, const cardfile::CardFileEdit& edit, Sort
         printAt(screen, kMessageRow, kMessageColumn, kSortingMessage);
         screen.present();
     }
-    session.cardFile.apply(edit);
+    try {
+        session.cardFile.apply(edit);
+    } catch (...) {
+        showCardOnDisk(session);
+        throw;
+    }
     session.state.cardCount = session.cardFile.cardCount();
     if (display == SortDisplay::Message) {
         screen.setColor(color::kLightCyan, color::kBlue);

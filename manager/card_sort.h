@@ -20,7 +20,8 @@ enum class SortDisplay { None, Quiet, Message };
 SortDisplay sortDisplayFor(std::int64_t cards);
 
 // Writes `edit` to the open card file, shown as `display` says; cardCount is
-// then the file's. A failure leaves the file on disk as it was.
+// then the file's. A failure leaves the file on disk as it was, and the card
+// on show, the record buffer and cardCount are the file's again.
 void writeInNameOrder(Session& session, const cardfile::CardFileEdit& edit, SortDisplay display);
 
 }  // namespace quendle::manager

@@ -105,7 +105,7 @@ void writeDirectoryListing() {
     fs::path target = platform::resolveDosName(kListingName);
     platform::ReplacementFile file(platform::directoryOf(target));
     file.write(listing);
-    file.commit(target);
+    file.commit(target, platform::ReplacementFile::Durability::Unsynced);
 }
 
 void removeDirectoryListing() {

@@ -13,6 +13,7 @@
 #include "platform/program_info.h"
 #include "platform/terminal.h"
 #include "platform/text_screen.h"
+#include "platform/user_notes.h"
 
 namespace {
 
@@ -37,6 +38,8 @@ int main(int argc, char** argv) {
     if (auto answered = platform::answerInfoRequest(args, "quendle", kHelp)) return *answered;
     if (auto refused = manager::enterCardDirectory(args, std::cerr)) return *refused;
     try {
+        // Made first, so its lines come once the terminal is restored.
+        platform::UserNotesHold notes;
         platform::TextScreen screen;
         platform::Terminal terminal(screen);
         platform::SystemClock clock;

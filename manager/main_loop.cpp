@@ -16,10 +16,18 @@ Flow runKeyThroughTable(Session& session, std::span<const KeyEntry> table) {
     return Flow::Returns;
 }
 
+std::chrono::milliseconds idleWait(const Session& session) {
+    std::chrono::milliseconds wait = session.clock.untilNextSecond();
+    if (session.keyboard.locksNeedPolling() && wait > kLockPollPeriod) wait -= kLockPollPeriod;
+    return wait;
+}
+
 void runMainLoop(Session& session) {
+    // The first wait may last up to a second: the status line comes first.
+    refreshStatusLine(session);
     bool quitting = false;
     while (!quitting) {
-        auto key = session.keyboard.poll(kIdlePollLimit);
+        auto key = session.keyboard.poll(idleWait(session));
         if (!key) {
             refreshStatusLine(session);
             continue;
@@ -30,6 +38,9 @@ void runMainLoop(Session& session) {
             if (flow == Flow::Resume) resumeBrowsing(session);
             quitting = flow == Flow::Quit;
         });
+        // The count and file name a command changed show with its card, even
+        // while keys keep coming.
+        if (!quitting) refreshStatusLine(session);
     }
 }
 

@@ -10,8 +10,14 @@
 
 namespace quendle::manager {
 
-// How long one poll waits for a key before the status line is refreshed.
-inline constexpr std::chrono::milliseconds kIdlePollLimit{100};
+// How often the lock states are looked at where their changes cannot be
+// waited for.
+inline constexpr std::chrono::milliseconds kLockPollPeriod{500};
+
+// How long a poll may wait for a key with nothing new to show: until the
+// clock shows the next second, and on a keyboard whose locks need polling
+// until the next half second.
+std::chrono::milliseconds idleWait(const Session& session);
 
 // Compares the current key with `table` in order and runs the actions it
 // matches. Returns Flow::Returns when the key went through the whole table,
@@ -19,7 +25,9 @@ inline constexpr std::chrono::milliseconds kIdlePollLimit{100};
 Flow runKeyThroughTable(Session& session, std::span<const KeyEntry> table);
 
 // Runs until quit. A run-time failure in a command goes to the error handler
-// and the loop resumes at the key poll.
+// and the loop resumes at the key poll. The status line is refreshed before
+// the first poll, when a poll ends without a key and after every key's
+// commands.
 void runMainLoop(Session& session);
 
 }  // namespace quendle::manager

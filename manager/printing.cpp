@@ -6,7 +6,9 @@
 
 #include "cardfile/card_record.h"
 #include "manager/print_at.h"
+#include "platform/error.h"
 #include "platform/printer.h"
+#include "platform/user_notes.h"
 
 namespace quendle::manager {
 
@@ -40,11 +42,18 @@ Flow printWithMessage(Session& session, Work work) {
     auto& screen = session.screen;
     printAt(screen, 25, 1, kPrintingMessage);
     screen.present();
-    // A print command's own messages would write over the card screen.
-    platform::Printer printer(platform::CommandOutput::Discarded);
-    printer.write(kSetUp);
-    work(printer);
-    printer.close();
+    try {
+        // A print command's own messages would write over the card screen.
+        platform::Printer printer(platform::CommandOutput::Discarded);
+        printer.write(kSetUp);
+        work(printer);
+        printer.close();
+    } catch (const platform::Error& e) {
+        // Row 25 has room for the code only; which printer failed, and why,
+        // goes to standard error.
+        platform::tellUser(e.what());
+        throw;
+    }
     printAt(screen, 25, 1, std::string(kPrintingMessage.size(), ' '));
     return Flow::Returns;
 }

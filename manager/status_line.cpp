@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -13,6 +14,8 @@ namespace {
 
 constexpr int kFileNameColumn = 63;
 constexpr std::size_t kFileNameWidth = platform::kColumns - kFileNameColumn;
+// A blank, up to ten digits and a blank.
+constexpr std::size_t kCountWidth = 12;
 
 std::string formatDate(const platform::DateTime& at) {
     char text[32];
@@ -42,7 +45,11 @@ void refreshStatusLine(Session& session) {
     session.keyboard.clearScrollLock();
 
     screen.setColor(color::kYellow, color::kBlue);
-    printAt(screen, 1, 35, "CARDS: " + signedNumber(session.state.cardCount));
+    // Blanks after the count, so a shorter count (another file's) leaves no
+    // digit of a longer one; row 1 is free up to the time.
+    std::string count = signedNumber(session.state.cardCount);
+    count.resize(std::max(count.size(), kCountWidth), ' ');
+    printAt(screen, 1, 35, "CARDS: " + count);
     // A long name is cut before column 80: a character written there would
     // move the cursor on and scroll the page.
     std::string name = platform::toUpperAscii(session.state.dataFile);

@@ -36,19 +36,6 @@ bool showsNothing(Cell cell) {
            foregroundOf(cell) == backgroundOf(cell);
 }
 
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 void appendGlyph(std::string& out, std::uint8_t byte) {
     switch (char32_t c = platform::cp437ToUnicode(byte)) {
         case '&':
@@ -61,7 +48,7 @@ void appendGlyph(std::string& out, std::uint8_t byte) {
             out += "&gt;";
             break;
         default:
-            appendUtf8(out, c);
+            platform::appendUtf8(out, c);
     }
 }
 

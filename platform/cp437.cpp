@@ -45,6 +45,26 @@ char32_t cp437ToUnicode(std::uint8_t byte) {
     return kHigh[byte - kFirstHigh];
 }
 
+void appendUtf8(std::string& out, char32_t codePoint) {
+    if (codePoint < 0x80) {
+        out += static_cast<char>(codePoint);
+    } else if (codePoint < 0x800) {
+        out += static_cast<char>(0xC0 | (codePoint >> 6));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (codePoint >> 12));
+        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    }
+}
+
+std::string cp437ToUtf8(std::string_view bytes) {
+    std::string utf8;
+    utf8.reserve(bytes.size());
+    for (char byte : bytes) appendUtf8(utf8, cp437ToUnicode(static_cast<std::uint8_t>(byte)));
+    return utf8;
+}
+
 std::optional<std::uint8_t> unicodeToCp437(char32_t codePoint) {
     if (codePoint >= 32 && codePoint < kFirstHigh) return static_cast<std::uint8_t>(codePoint);
     if (codePoint == kNoBreakSpace) return 255;

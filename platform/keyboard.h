@@ -31,6 +31,9 @@ public:
     LockStates locks() const;
     // Switches Scroll Lock off where the device has one.
     virtual void clearScrollLock() {}
+    // Whether the lock states can be read but their changes not waited for,
+    // so that a program showing them must look again now and then.
+    virtual bool locksNeedPolling() const { return false; }
 
 protected:
     // The next key within `limit`, or for good when there is none.

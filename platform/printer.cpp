@@ -1,28 +1,44 @@
 #include "platform/printer.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <utility>
 
-#include "platform/error.h"
-
-extern char** environ;
+#include "platform/printer_target.h"
 
 namespace quendle::platform {
 
 namespace {
 
 constexpr std::string_view kDefaultTarget = "/dev/lp0";
+constexpr std::string_view kCommandMark = "|";
+
+// The one place that tells the kinds of target apart.
+std::unique_ptr<PrinterTarget> openTarget(const PrinterSettings& settings) {
+    if (settings.target.starts_with(kCommandMark)) return openCommandPrinter(settings);
+    if (std::optional<std::string_view> destination = pdfDestination(settings.target)) {
+        return openPdfPrinter(settings, *destination);
+    }
+    return openDevicePrinter(settings);
+}
+
+}  // namespace
+
+std::string printerTarget() {
+    const char* value = std::getenv("QUENDLE_LPT1");
+    return std::string(value != nullptr && *value != '\0' ? value : kDefaultTarget);
+}
+
+Error printerError(int errorCode, const std::string& target, std::string_view text, int err) {
+    std::string what = "printer " + target + ": ";
+    what += text;
+    return Error(errorCode, what, err);
+}
 
 Error printerError(int errorCode, const std::string& target, int err) {
-    return Error(errorCode, "LPT1 " + target + ": " + std::strerror(err), err);
+    return printerError(errorCode, target, std::strerror(err), err);
 }
 
 // The Linux lp driver reports a printer out of paper as ENOSPC and a printer
@@ -34,118 +50,29 @@ int transferErrorCode(int err) {
         case EIO:
         case EPIPE:
             return code::kDeviceFault;
+        case ETIMEDOUT:
+            return code::kDeviceTimeout;
         default:
             return code::kDeviceIoError;
     }
 }
 
-int openErrorCode(int err) {
-    return err == ENOSPC ? code::kOutOfPaper : code::kDeviceTimeout;
-}
-
-bool isPipe(std::string_view target) {
-    return !target.empty() && target.front() == '|';
-}
-
-// Starts /bin/sh -c `command` reading from `input`; the command gets SIGPIPE
-// back, whatever this process ignores. Returns 0 or the error number.
-int spawnShell(std::string command, int input, CommandOutput output, pid_t& child) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
-    if (output == CommandOutput::Discarded) {
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    }
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-    char shell[] = "/bin/sh";
-    char dashC[] = "-c";
-    char* argv[] = {shell, dashC, command.data(), nullptr};
-    int err = ::posix_spawn(&child, shell, &actions, &attributes, argv, environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    return err;
-}
-
-}  // namespace
-
-std::string printerTarget() {
-    const char* value = std::getenv("QUENDLE_LPT1");
-    return std::string(value != nullptr && *value != '\0' ? value : kDefaultTarget);
-}
-
 Printer::Printer(CommandOutput output) : Printer(printerTarget(), output) {}
 
-Printer::Printer(std::string target, CommandOutput output) : target_(std::move(target)) {
-    if (isPipe(target_)) {
-        openPipe(output);
-        return;
-    }
-    fd_ = ::open(target_.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
-    if (fd_ < 0) throw printerError(openErrorCode(errno), target_, errno);
-}
+Printer::Printer(std::string target, CommandOutput output, std::chrono::milliseconds stallLimit)
+    : target_(openTarget({std::move(target), output, stallLimit})) {}
 
-void Printer::openPipe(CommandOutput output) {
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) throw printerError(code::kDeviceTimeout, target_, errno);
-    int err = spawnShell(target_.substr(1), ends[0], output, child_);
-    ::close(ends[0]);
-    if (err != 0) {
-        ::close(ends[1]);
-        child_ = -1;
-        throw printerError(code::kDeviceTimeout, target_, err);
-    }
-    fd_ = ends[1];
-    ::signal(SIGPIPE, SIG_IGN);
-}
-
-Printer::~Printer() {
-    release();
-}
+Printer::~Printer() = default;
 
 void Printer::write(std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw printerError(transferErrorCode(errno), target_, errno);
-        if (n == 0) throw printerError(code::kDeviceFault, target_, EIO);
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
+    if (!target_) throw Error(code::kBadFileNumber, "printer: already closed");
+    target_->write(bytes);
 }
 
 void Printer::close() {
-    int fd = fd_;
-    pid_t child = child_;
-    fd_ = -1;
-    child_ = -1;
-    if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) {
-        int err = errno;
-        if (child > 0) ::waitpid(child, nullptr, 0);
-        throw printerError(transferErrorCode(err), target_, err);
-    }
-    if (child <= 0) return;
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) throw printerError(code::kDeviceFault, target_, errno);
-    }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
-    std::string how = WIFEXITED(status)
-                          ? "command exited with status " + std::to_string(WEXITSTATUS(status))
-                          : "command ended by signal " + std::to_string(WTERMSIG(status));
-    throw Error(code::kDeviceFault, "LPT1 " + target_ + ": " + how, EIO);
-}
-
-void Printer::release() {
-    if (fd_ >= 0) ::close(fd_);
-    if (child_ > 0) ::waitpid(child_, nullptr, 0);
-    fd_ = -1;
-    child_ = -1;
+    if (!target_) return;
+    std::unique_ptr<PrinterTarget> target = std::move(target_);
+    target->finish();
 }
 
 int deviceRuntimeError(int errorCode) {

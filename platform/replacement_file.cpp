@@ -60,6 +60,7 @@ void ReplacementFile::discard() {
 }
 
 void ReplacementFile::write(std::string_view bytes) {
+    flushed_ = false;
     while (!bytes.empty()) {
         ssize_t n = ::write(fd_, bytes.data(), bytes.size());
         if (n < 0) {
@@ -71,6 +72,7 @@ void ReplacementFile::write(std::string_view bytes) {
 }
 
 void ReplacementFile::copyFrom(int fd, std::uint64_t offset, std::uint64_t length) {
+    flushed_ = false;
     auto from = static_cast<off_t>(offset);
     while (length > 0) {
         ssize_t n = ::copy_file_range(fd, &from, fd_, nullptr, length, 0);
@@ -104,16 +106,18 @@ void ReplacementFile::copyThroughBuffer(int fd, std::uint64_t offset, std::uint6
 
 void ReplacementFile::flush() {
     if (::fsync(fd_) != 0) throwErrno(path_.string());
+    flushed_ = true;
 }
 
-void ReplacementFile::commit(const fs::path& target) {
+void ReplacementFile::commit(const fs::path& target, Durability durability) {
     try {
-        replace(target);
+        replace(target, durability);
     } catch (...) {
         discard();
         throw;
     }
     committed_ = true;
+    if (durability == Durability::Unsynced) return;
     // The rename itself reaches the disk with the directory. The new file is
     // in place by now, so a failure here is no failure of the replacement.
     int dir = ::open(directoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -123,7 +127,7 @@ void ReplacementFile::commit(const fs::path& target) {
     }
 }
 
-void ReplacementFile::replace(const fs::path& target) {
+void ReplacementFile::takePermissionsOf(const fs::path& target) {
     struct stat old {};
     if (::stat(target.c_str(), &old) == 0) {
         // Keep the owner where we may (root packing a user's file); an
@@ -136,7 +140,14 @@ void ReplacementFile::replace(const fs::path& target) {
         // A new file gets the permissions any new file of the user's gets.
         throwErrno(path_.string());
     }
-    flush();
+    // The change of permissions is flushed with the bytes.
+    flushed_ = false;
+    permissionsTaken_ = true;
+}
+
+void ReplacementFile::replace(const fs::path& target, Durability durability) {
+    if (!permissionsTaken_) takePermissionsOf(target);
+    if (durability == Durability::Synced && !flushed_) flush();
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) throwErrno(path_.string());

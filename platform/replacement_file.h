@@ -36,17 +36,26 @@ public:
     // where it can (copy_file_range), else through a buffer. Fewer bytes
     // there than asked for is an input error (EIO).
     void copyFrom(int fd, std::uint64_t offset, std::uint64_t length);
+    // Gives the file the target's owner and permissions when the target
+    // exists, else those of any new file of the user's. Done before the last
+    // flush, it costs no flush of its own. Throws Error on failure.
+    void takePermissionsOf(const std::filesystem::path& target);
     // Writes the file through to disk, so a failure to complete it can be
     // told apart from a failure of the rename. Throws Error on failure.
     void flush();
-    // Flushes and closes the file, gives it the target's owner and permissions
-    // when the target exists (else those of any new file of the user's), and
-    // renames it over the target. Throws Error on failure, and the replacement
-    // is then removed.
-    void commit(const std::filesystem::path& target);
+    // Whether commit() waits for the bytes and the rename to reach the disk.
+    // A file made afresh at every start (a listing) need not: the wait can
+    // take long on a machine busy writing, and losing it in a crash loses
+    // nothing.
+    enum class Durability { Synced, Unsynced };
+
+    // Takes the target's permissions and (when Synced) flushes, unless done
+    // since the last write, closes the file and renames it over the target.
+    // Throws Error on failure, and the replacement is then removed.
+    void commit(const std::filesystem::path& target, Durability durability = Durability::Synced);
 
 private:
-    void replace(const std::filesystem::path& target);
+    void replace(const std::filesystem::path& target, Durability durability);
     void discard();
     void copyThroughBuffer(int fd, std::uint64_t offset, std::uint64_t length);
 
@@ -54,6 +63,8 @@ private:
     std::filesystem::path path_;
     int fd_ = -1;
     bool committed_ = false;
+    bool flushed_ = false;
+    bool permissionsTaken_ = false;
 };
 
 // The directory a file named `name` lies in, "." for a bare name.

@@ -1,7 +1,6 @@
 #include "platform/serial_port.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -10,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/bounded_write.h"
 #include "platform/error.h"
 
 namespace quendle::platform {
@@ -96,25 +96,9 @@ SerialPort::~SerialPort() {
 
 void SerialPort::write(std::string_view bytes) {
     if (fd_ < 0) throw Error(code::kBadFileNumber, name_ + ": port is closed");
-    auto deadline = std::chrono::steady_clock::now() + stallLimit_;
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-        if (n > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-            deadline = std::chrono::steady_clock::now() + stallLimit_;
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN) throw portError(code::kDeviceIoError, name_, errno);
-
-        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline -
-                                                                 std::chrono::steady_clock::now());
-        if (left.count() <= 0) throw portError(code::kDeviceTimeout, name_, ETIMEDOUT);
-        pollfd writable{fd_, POLLOUT, 0};
-        if (::poll(&writable, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) {
-            throw portError(code::kDeviceIoError, name_, errno);
-        }
-    }
+    int err = writeWhileTaken(fd_, bytes, stallLimit_);
+    if (err == ETIMEDOUT) throw portError(code::kDeviceTimeout, name_, err);
+    if (err != 0) throw portError(code::kDeviceIoError, name_, err);
 }
 
 void SerialPort::close() {

@@ -425,6 +425,8 @@ Terminal::Terminal(TextScreen& screen) : screen_(screen) {
     std::setlocale(LC_CTYPE, "");
     if (std::strcmp(::nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 
+    unsigned char leds = 0;
+    consoleLocks_ = ::ioctl(STDIN_FILENO, KDGKBLED, &leds) == 0;
     hooks_ = std::make_unique<ProcessHooks>();
     restore.active = 1;
     screen_.setObserver(this);
@@ -464,11 +466,17 @@ void Terminal::leaveCurses() {
 
 void Terminal::draw(bool full) {
     drawnRevision_ = screen_.revision();
+    drawn_ = screen_.picture();
     curses_->draw(screen_, full);
 }
 
 void Terminal::render() {
-    if (inCurses_ && drawnRevision_ != screen_.revision()) draw(false);
+    if (!inCurses_ || drawnRevision_ == screen_.revision()) return;
+    if (drawn_ == screen_.picture()) {
+        drawnRevision_ = screen_.revision();
+        return;
+    }
+    draw(false);
 }
 
 void Terminal::handleResize() {

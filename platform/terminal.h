@@ -48,6 +48,8 @@ public:
     bool keyWaiting(std::chrono::milliseconds limit) override;
     // Switches Scroll Lock off on a Linux console.
     void clearScrollLock() override;
+    // On a Linux console the lock states can be read, never waited for.
+    bool locksNeedPolling() const override { return consoleLocks_; }
 
     void viewPageChanged(int page) override;
     void viewPageCleared(int page, std::uint8_t attribute) override;
@@ -75,7 +77,11 @@ private:
     std::unique_ptr<ProcessHooks> hooks_;
     std::unique_ptr<Curses> curses_;  // made when a page other than 0 first comes on view
     bool inCurses_ = false;
+    bool consoleLocks_ = false;
     std::optional<std::uint64_t> drawnRevision_;
+    // What the last draw showed: a change of revision that leaves it the
+    // same (the clock written again unchanged) sends the terminal nothing.
+    std::optional<ScreenPicture> drawn_;
     KeyDecoder decoder_;
 };
 

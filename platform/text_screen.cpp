@@ -34,6 +34,19 @@ std::string TextScreen::text(int page, int row, int column, int length) const {
     return out;
 }
 
+ScreenPicture TextScreen::picture() const {
+    ScreenPicture shown;
+    auto page = memory_.begin() + kPageBytes * viewPage_;
+    std::copy(page, page + shown.cells.size(), shown.cells.begin());
+    shown.page = viewPage_;
+    shown.row = row_;
+    shown.column = column_;
+    shown.cursorVisible = cursorVisible_;
+    shown.cursorStart = cursorStart_;
+    shown.cursorStop = cursorStop_;
+    return shown;
+}
+
 void TextScreen::setPages(int drawing, int view) {
     checkPage(drawing);
     checkPage(view);

@@ -41,6 +41,18 @@ public:
     virtual void present() {}
 };
 
+// What a page on view looks like: its cells and the cursor.
+struct ScreenPicture {
+    std::array<std::uint8_t, kRows * kRowBytes> cells{};
+    int page = 0;
+    int row = 1;
+    int column = 1;
+    bool cursorVisible = false;
+    int cursorStart = 0;
+    int cursorStop = 0;
+    bool operator==(const ScreenPicture&) const = default;
+};
+
 class TextScreen {
 public:
     TextScreen();
@@ -94,6 +106,8 @@ public:
     // Sounds the bell (character 7 written to the screen on the PC).
     void bell();
     int bellCount() const { return bells_; }
+
+    ScreenPicture picture() const;
 
     void setObserver(ScreenObserver* observer) { observer_ = observer; }
     // Grows on every change, so a front end can tell when to redraw.

@@ -26,6 +26,13 @@ command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
 [ -f /usr/include/unicode/translit.h ] || need+=(libicu-dev)
 command -v radicale >/dev/null || need+=(radicale)
 command -v vdirsyncer >/dev/null || need+=(vdirsyncer)
+# The PDF printer: cairo and fontconfig, a font with every CP437 glyph, and
+# poppler's tools, with which the tests read the PDFs.
+command -v pkg-config >/dev/null || need+=(pkg-config)
+[ -f /usr/include/cairo/cairo-pdf.h ] || need+=(libcairo2-dev)
+[ -f /usr/include/fontconfig/fontconfig.h ] || need+=(libfontconfig-dev)
+[ -f /usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf ] || need+=(fonts-dejavu-core)
+command -v pdftotext >/dev/null || need+=(poppler-utils)
 if [ ${#need[@]} -gt 0 ]; then
   SUDO=""
   [ "$(id -u)" -eq 0 ] || SUDO=sudo

@@ -67,6 +67,42 @@ TEST(CardFileLock, AHolderKilledOutrightLeavesNoLockInForce) {
     EXPECT_NO_THROW(CardFileLock::acquire(dir / "A.DAT", 0ms));
 }
 
+// Two users sharing a directory: a lock file the other user left (a holder
+// killed, say) is locked all the same; one in a directory closed to the user
+// is no lock to be had, and the card file is read-only there.
+TEST(CardFileLock, ALockFileOfAnotherUserStillLocks) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    TempDir dir;
+    fs::permissions(dir.path(), fs::perms::all);
+    writeFile(dir / ".A.DAT.LCK", "1\n");
+    fs::permissions(dir / ".A.DAT.LCK", fs::perms::owner_read | fs::perms::owner_write |
+                                            fs::perms::group_read | fs::perms::others_read);
+    fs::create_directory(dir / "closed");
+    fs::permissions(dir / "closed", fs::perms::owner_all | fs::perms::others_read |
+                                        fs::perms::others_exec);
+    pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+        try {
+            CardFileLock::acquire(dir / "A.DAT", 0ms);
+        } catch (...) {
+            ::_exit(1);
+        }
+        try {
+            CardFileLock::acquire(dir / "closed" / "B.DAT", 0ms);
+        } catch (const CardFileInUse&) {
+            ::_exit(2);
+        } catch (const platform::Error& e) {
+            ::_exit(e.sysErrno() == EACCES ? 0 : 4);
+        }
+        ::_exit(5);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST(StaleTemporaries, OnlyUnheldReplacementsOfAKilledWriterAreRemoved) {
     TempDir dir;
     // A killed writer's replacement: the name form, no permission bits, no lock.

@@ -168,6 +168,20 @@ TEST(CardFile, AFileWithoutWriteBitsIsReadOnlyEvenToRoot) {
     EXPECT_EQ(readFile(dir / "A.DAT"), cards({"ADAMS"}));
 }
 
+TEST(CardFile, AChangeThroughASymbolicLinkReplacesTheFileItLeadsTo) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "shared");
+    writeFile(dir / "shared" / "CARDS.DAT", cards({"ADAMS"}));
+    std::filesystem::create_symlink("shared/CARDS.DAT", dir / "A.DAT");
+    CardFile file;
+    file.open((dir / "A.DAT").string());
+    CardFileEdit edit;
+    edit.add(named("BAKER"));
+    file.apply(edit);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "A.DAT"));
+    EXPECT_EQ(readFile(dir / "shared" / "CARDS.DAT"), cards({"ADAMS", "BAKER"}));
+}
+
 TEST(CardFile, ANameInAMissingDirectoryIsAPathNotFound) {
     TempDir dir;
     CardFile file;

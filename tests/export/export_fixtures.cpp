@@ -66,10 +66,6 @@ ProgramRun printTo(const std::filesystem::path& dir, const std::string& printer,
     return runIn(dir, std::move(args), {{"QUENDLE_LPT1", printer}});
 }
 
-bool straceUsable() {
-    return std::system("strace -o /dev/null true 2>/dev/null") == 0;
-}
-
 ProgramRun underStrace(ProgramRun run, std::vector<std::string> options) {
     run.wrapper = {"strace", "-o", "/dev/null"};
     run.wrapper.insert(run.wrapper.end(), options.begin(), options.end());

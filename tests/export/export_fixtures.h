@@ -38,9 +38,6 @@ ProgramRun runIn(const std::filesystem::path& dir, std::vector<std::string> args
 ProgramRun printTo(const std::filesystem::path& dir, const std::string& printer,
                    std::vector<std::string> args);
 
-// strace is installed and may trace here.
-bool straceUsable();
-
 // `run` under strace with `options` (which calls to trace and tamper with).
 // Leak checking is off there: it cannot work under a tracer.
 ProgramRun underStrace(ProgramRun run, std::vector<std::string> options);

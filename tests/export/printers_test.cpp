@@ -1,7 +1,9 @@
 // pindrel and obbelin as processes, printing to LPT1 as QUENDLE_LPT1 names
 // it: a file, a failing device, or a command.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <string>
 
 #include "tests/export/export_fixtures.h"
@@ -109,11 +111,13 @@ TEST_F(PrinterProgramTest, PipePrinterRunsTheCommand) {
     EXPECT_EQ(readFile(dir_ / "spooled.out"), kLabelHeader + crlf({"", "~", "", ", ", "", ""}));
 }
 
-// A printer that fails: a run-time error of the 150 range, no completion.
+// A printer that fails: a run-time error of the 150 range, no completion,
+// and a line on standard error naming the printer and the cause.
 struct PrinterFailure {
     const char* what;
     std::string printer;
     std::string report;
+    std::string note;
 };
 void PrintTo(const PrinterFailure& c, std::ostream* os) {
     *os << c.what;
@@ -121,30 +125,61 @@ void PrintTo(const PrinterFailure& c, std::ostream* os) {
 
 class PrinterFailureTest : public ::testing::TestWithParam<PrinterFailure> {};
 
+void expectDeviceError(const ProgramResult& result, const PrinterFailure& c) {
+    std::string report = crlf({c.report});
+    EXPECT_EQ(result.status, std::stoi(c.report.substr(14, 3)));
+    ASSERT_GE(result.out.size(), report.size());
+    EXPECT_EQ(result.out.substr(result.out.size() - report.size()), report) << result.out;
+    EXPECT_EQ(result.out.find("Complete."), std::string::npos);
+    EXPECT_EQ(result.err, "printer " + c.printer + ": " + c.note + "\n");
+}
+
 TEST_P(PrinterFailureTest, StopsWithTheDeviceError) {
     TempDir dir;
     writeFile(dir / "CARDS.DAT", kSmith);
     for (const std::string program : {"pindrel", "obbelin"}) {
-        ProgramResult result =
-            runProgram(program, printTo(dir.path(), GetParam().printer, {"CARDS.DAT"}));
-        std::string report = crlf({GetParam().report});
-        EXPECT_EQ(result.status, std::stoi(GetParam().report.substr(14, 3)));
-        ASSERT_GE(result.out.size(), report.size());
-        EXPECT_EQ(result.out.substr(result.out.size() - report.size()), report) << result.out;
-        EXPECT_EQ(result.out.find("Complete."), std::string::npos);
+        SCOPED_TRACE(program);
+        expectDeviceError(
+            runProgram(program, printTo(dir.path(), GetParam().printer, {"CARDS.DAT"})),
+            GetParam());
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PrinterFailureTest,
     ::testing::Values(
-        PrinterFailure{"unreachable", "/nonexistent/lp0", "Runtime error 152 at 0001:0000."},
-        PrinterFailure{"out of paper", "/dev/full", "Runtime error 159 at 0004:0000."},
+        PrinterFailure{"unreachable", "/nonexistent/lp0", "Runtime error 152 at 0001:0000.",
+                       "No such file or directory"},
+        PrinterFailure{"out of paper", "/dev/full", "Runtime error 159 at 0004:0000.",
+                       "No space left on device"},
         PrinterFailure{"command fails", "|cat > /dev/null; false",
-                       "Runtime error 160 at 0008:0001."},
+                       "Runtime error 160 at 0008:0001.", "command exited with status 1"},
         PrinterFailure{"command exits 3", "|cat > /dev/null; exit 3",
-                       "Runtime error 160 at 0008:0001."}),
+                       "Runtime error 160 at 0008:0001.", "command exited with status 3"}),
     [](const auto& c) { return caseName(c.param.what); });
+
+TEST(PrinterHangTest, AFifoNobodyReadsIsNotReadyBeforeTheTitle) {
+    TempDir dir;
+    writeFile(dir / "CARDS.DAT", kSmith);
+    const std::string fifo = (dir / "lp").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string program : {"pindrel", "obbelin"}) {
+        SCOPED_TRACE(program);
+        ProgramResult result = runProgram(program, printTo(dir.path(), fifo, {"CARDS.DAT"}));
+        expectDeviceError(
+            result, {"", fifo, "Runtime error 152 at 0001:0000.", "No such device or address"});
+        EXPECT_EQ(result.out, crlf({"Runtime error 152 at 0001:0000."}));
+    }
+}
+
+TEST(PrinterHangTest, ACommandThatNeverReadsIsNotReadyAfterTheStallLimit) {
+    TempDir dir;
+    writeFile(dir / "CARDS.DAT", kSmith);
+    auto start = std::chrono::steady_clock::now();
+    expectDeviceError(runProgram("pindrel", printTo(dir.path(), "|sleep 30", {"CARDS.DAT"})),
+                      {"", "|sleep 30", "Runtime error 152 at 0008:0001.", "took nothing for 5 s"});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+}
 
 TEST(PrinterFaultTest, WriteFaultMidRunKeepsWhatWasPrinted) {
     if (!straceUsable()) GTEST_SKIP() << "strace cannot trace here";

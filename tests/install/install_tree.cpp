@@ -34,7 +34,9 @@ std::vector<std::string> missingFiles(const fs::path& prefix) {
     expect("share/man/man5/quendle.5", false);
     expect("share/doc/quendle/README.md", false);
     expect("share/doc/quendle/CHANGELOG.md", false);
-    expect("share/doc/quendle/doc/card-screen.svg", false);
+    for (const char* picture : {"card-screen.svg", "labels.png", "card.png"}) {
+        expect(fs::path("share/doc/quendle/doc") / picture, false);
+    }
     return missing;
 }
 

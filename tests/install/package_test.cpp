@@ -33,6 +33,8 @@ TEST(DebianPackage, UnpacksIntoWorkingProgramsAndPages) {
     CommandResult depends = runCommand({"dpkg-deb", "-f", package.string(), "Depends"});
     EXPECT_NE(depends.out.find("libc6"), std::string::npos) << depends.out;
     EXPECT_NE(depends.out.find("libncursesw6"), std::string::npos) << depends.out;
+    EXPECT_NE(depends.out.find("libcairo2"), std::string::npos) << depends.out;
+    EXPECT_NE(depends.out.find("fonts-dejavu-core"), std::string::npos) << depends.out;
     CommandResult description = runCommand({"dpkg-deb", "-f", package.string(), "Description"});
     EXPECT_NE(description.out.find("card file"), std::string::npos) << description.out;
 

@@ -87,6 +87,9 @@ TEST(KeyTable, AReturningEntryLetsLaterEntriesSeeTheSameKey) {
 class RecordingKeyboard : public platform::ScriptedKeyboard {
 public:
     std::vector<std::optional<std::chrono::milliseconds>> limits;
+    bool pollsLocks = false;
+
+    bool locksNeedPolling() const override { return pollsLocks; }
 
 protected:
     std::optional<Key> read(std::optional<std::chrono::milliseconds> limit) override {
@@ -95,26 +98,68 @@ protected:
     }
 };
 
-TEST(MainLoop, WaitsForKeysWithAShortLimitAndRefreshesTheStatusLineWhenIdle) {
-    TempDir dir;
-    ChangeDir inDir(dir.path());
-    writeFile(dir / "QUIL.DAT", cardFileBytes({"ADAMS", "BAKER"}));
-    RecordingKeyboard keys;
-    platform::FixedClock clock({2024, 3, 5, 7, 8, 9});
-    platform::TextScreen screen;
-    Session session(screen, keys, clock);
-    keys.push(platform::keys::kDown);
-    manager::startUp(session);
-    EXPECT_EQ(screen.text(2, 1, 2, 10), std::string(10, ' ')) << "no status before an idle poll";
-    EXPECT_THROW(manager::runMainLoop(session), platform::ScriptEnded);
-    ASSERT_EQ(keys.limits.size(), 3u);  // the key, one idle poll, the end of the script
-    for (const auto& limit : keys.limits) {
-        ASSERT_TRUE(limit.has_value()) << "the loop never waits without a limit";
-        EXPECT_GT(limit->count(), 0) << "the loop never spins";
-        EXPECT_LE(limit->count(), 100);
+// A fixed time that is `untilNext` away from its next second.
+class TurningClock : public platform::FixedClock {
+public:
+    explicit TurningClock(std::chrono::milliseconds untilNext)
+        : FixedClock({2024, 3, 5, 7, 8, 9}), untilNext_(untilNext) {}
+    std::chrono::milliseconds untilNextSecond() const override { return untilNext_; }
+
+private:
+    std::chrono::milliseconds untilNext_;
+};
+
+TEST(MainLoop, WaitsForAKeyUntilTheShownSecondOrTheLockStatesMayChange) {
+    using std::chrono::milliseconds;
+    struct Case {
+        milliseconds untilNextSecond;
+        bool pollsLocks;
+        milliseconds wait;
+    };
+    const Case cases[] = {
+        {milliseconds{1000}, false, milliseconds{1000}},
+        {milliseconds{700}, false, milliseconds{700}},
+        {milliseconds{700}, true, milliseconds{200}},  // the half second comes first
+        {milliseconds{300}, true, milliseconds{300}},
+        {milliseconds{1}, true, milliseconds{1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.untilNextSecond.count());
+        TempDir dir;
+        ChangeDir inDir(dir.path());
+        writeFile(dir / "QUIL.DAT", cardFileBytes({"ADAMS", "BAKER"}));
+        RecordingKeyboard keys;
+        keys.pollsLocks = c.pollsLocks;
+        TurningClock clock(c.untilNextSecond);
+        platform::TextScreen screen;
+        Session session(screen, keys, clock);
+        keys.push(platform::keys::kDown);
+        manager::startUp(session);
+        EXPECT_THROW(manager::runMainLoop(session), platform::ScriptEnded);
+        ASSERT_EQ(keys.limits.size(), 3u);  // the key, one idle poll, the end of the script
+        for (const auto& limit : keys.limits) EXPECT_EQ(limit, c.wait);
+        EXPECT_EQ(screen.text(2, 1, 2, 10), "03-05-2024");
+        EXPECT_EQ(screen.text(2, 15, 12, 5), "BAKER");
     }
-    EXPECT_EQ(screen.text(2, 1, 2, 10), "03-05-2024");
-    EXPECT_EQ(screen.text(2, 15, 12, 5), "BAKER");
+}
+
+TEST(MainLoop, TheStatusLineIsDrawnAfterEachCommandWhileKeysKeepComing) {
+    ManagerHarness m;
+    m.writeCards("QUIL.DAT", {"ADAMS"});
+    m.start();
+    m.clock.set({2024, 3, 5, 9, 10, 11});
+    // Add a card, then Modify at once: its line editor waits for a key when
+    // the script has run out, so no poll has come back empty since the add.
+    m.press({Key::alt('A')});
+    for (const char* field : {"BAKER", "", "", "", "", "", ""}) {
+        m.keys.type(field);
+        m.press({platform::keys::kEnter});
+    }
+    m.press({Key::alt('M')});
+    EXPECT_FALSE(m.resume());
+    EXPECT_EQ(m.state().cardCount, 2);
+    EXPECT_EQ(m.text(1, 35, 10), "CARDS:  2 ");
+    EXPECT_EQ(m.text(1, 71, 8), "09:10:11");
 }
 
 }  // namespace

@@ -104,14 +104,75 @@ TEST(Navigation, CardNumbersGoPast32767) {
     m.start();
     EXPECT_EQ(m.state().cardCount, kCards);
     EXPECT_EQ(m.text(15, 12, 4), "LAST");
-    EXPECT_EQ(m.text(15, 42, 10), "   100000 ");
+    EXPECT_EQ(m.text(15, 42, 8), "  100000");
     EXPECT_EQ(m.text(1, 35, 15), "CARDS:  100000 ");
     EXPECT_EQ(m.text(13, 15 + 32, 3), " 1 ");
 
     m.press({keys::kPgUp});
     m.resume();
     EXPECT_EQ(m.state().currentCard, kCards - 7);
-    EXPECT_EQ(m.text(15, 42, 9), "   99993 ");
+    EXPECT_EQ(m.text(15, 42, 8), "   99993");
+}
+
+// A card file of `cards` records, all but the first seven empty, made
+// without writing them (a sparse file).
+void writeLargeFile(ManagerHarness& m, std::int64_t cards) {
+    m.writeCards("QUIL.DAT", numberedNames(7));
+    std::filesystem::resize_file(m.dir / "QUIL.DAT", cards * cardfile::kRecordSize);
+}
+
+constexpr char kSide = '\xB3';
+
+// The number after the name on card k (0 the front card), up to and with the
+// card's right side.
+std::string numberUpToTheSide(const ManagerHarness& m, int k) {
+    int nameColumn = k == 0 ? 12 : 13 + 2 * k;
+    return m.text(15 - 2 * k, nameColumn + 30, 50 + 2 * k - (nameColumn + 30) + 1);
+}
+
+TEST(Navigation, CardNumbersStayInsideTheCardAndLeaveNoDigitBehind) {
+    struct Case {
+        const char* what;
+        std::int64_t cards;
+        std::vector<Key> keys;
+        std::vector<std::string> numbers;  // front card, then behind cards 1 to 6
+    };
+    const std::string side(1, kSide);
+    const Case cases[] = {
+        {"four digits then one, after wrapping round",
+         5000,
+         {keys::kEnd, keys::kDown},
+         {"   1    " + side, "   2   " + side, "   3   " + side, "   4   " + side, "   5   " + side,
+          "   6   " + side, "   7   " + side}},
+        {"four digits, at their usual places",
+         5000,
+         {keys::kEnd, keys::kPgUp},
+         {"   4993 " + side, "   4994" + side, "   4995" + side, "   4996" + side, "   4997" + side,
+          "   4998" + side, "   4999" + side}},
+        {"five digits",
+         12345,
+         {keys::kEnd, keys::kPgUp, keys::kPgUp},
+         {"   12331" + side, "  12332" + side, "  12333" + side, "  12334" + side, "  12335" + side,
+          "  12336" + side, "  12337" + side}},
+        {"seven digits on the front card, thousands behind",
+         1000000,
+         {keys::kEnd},
+         {" 1000000" + side, "   1   " + side, "   2   " + side, "   3   " + side, "   4   " + side,
+          "   5   " + side, "   6   " + side}},
+        {"six and seven digits behind",
+         1000000,
+         {keys::kEnd, keys::kUp, keys::kUp, keys::kUp, keys::kUp, keys::kUp},
+         {"  999995" + side, " 999996" + side, " 999997" + side, " 999998" + side, " 999999" + side,
+          "  1000K" + side, "   1   " + side}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ManagerHarness m;
+        writeLargeFile(m, c.cards);
+        for (Key key : c.keys) m.press({key});
+        m.start();
+        for (int k = 0; k <= 6; ++k) EXPECT_EQ(numberUpToTheSide(m, k), c.numbers[k]) << k;
+    }
 }
 
 }  // namespace

@@ -60,6 +60,21 @@ TEST(QuendleInTerminal, BrowsesAndQuitsBackToTheShellScreen) {
     EXPECT_EQ(readFile(dir / "QUIL.DAT"), cardFileBytes({"ADAMS", "BAKER", "CLARK"}));
 }
 
+TEST(QuendleInTerminal, StartUpAndQuitWaitForNoDiskFlush) {
+    if (!haveTmux() || !straceUsable()) GTEST_SKIP() << "needs tmux and strace";
+    TempDir dir;
+    writeFile(dir / "QUIL.DAT", cardFileBytes({"ADAMS"}));
+    const std::string trace = (dir / "syncs").string();
+    TmuxSession tmux(dir.path(), 80, 25, {"ASAN_OPTIONS=detect_leaks=0"}, {"quendle"},
+                     {"strace", "-f", "-qq", "-o", trace, "-e",
+                      "trace=fsync,fdatasync,sync,syncfs,sync_file_range,msync"});
+    ASSERT_TRUE(tmux.waitFor("CARDS:  1")) << tmux.screen();
+    EXPECT_TRUE(std::filesystem::exists(dir / "QUILFILE"));
+    tmux.keys("M-x");
+    ASSERT_TRUE(tmux.waitFor("EXIT 0")) << tmux.screen();
+    EXPECT_EQ(readFile(trace), "");
+}
+
 TEST(QuendleInTerminal, RefusesATerminalSmallerThan80By25) {
     if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
     TempDir dir;

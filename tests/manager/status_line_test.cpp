@@ -27,6 +27,19 @@ TEST(StatusLine, ShowsDateTimeCountAndFileNameInTheirColours) {
     EXPECT_EQ(m.cell(24, 63).attr, attributeOf(14, 1));
 }
 
+TEST(StatusLine, AShorterCountLeavesNoDigitOfALongerOne) {
+    ManagerHarness m;
+    m.writeCards("QUIL.DAT", numberedNames(1000));
+    m.writeCards("FEW.DAT", {"ADAMS", "BAKER", "CLARK", "DAVIS", "EVANS"});
+    m.start();
+    EXPECT_EQ(m.text(1, 35, 14), "CARDS:  1000  ");
+    // Select FEW.DAT, listed before the open QUIL.DAT.
+    m.press({platform::Key::alt('S'), platform::keys::kUp, platform::keys::kEnter});
+    m.resume();
+    EXPECT_EQ(m.state().cardCount, 5);
+    EXPECT_EQ(m.text(1, 35, 14), "CARDS:  5     ");
+}
+
 TEST(StatusLine, FollowsTheClockAtEveryIdlePoll) {
     ManagerHarness m;
     m.writeCards("QUIL.DAT", {"ADAMS"});

@@ -1,7 +1,7 @@
 // A card manager without a terminal, as a process of its own for the fault
 // tests: it starts on QUIL.DAT in the current directory, runs one command
-// with scripted keys and quits. For each key it takes it prints row 25 of the
-// card screen, so a test sees every error report.
+// with scripted keys and quits. For each key it takes it prints the card
+// count and row 25 of the card screen, so a test sees every error report.
 #include <unistd.h>
 
 #include <cstdio>
@@ -23,11 +23,15 @@ using platform::Key;
 class ReportingKeyboard : public platform::ScriptedKeyboard {
 public:
     explicit ReportingKeyboard(const platform::TextScreen& screen) : screen_(screen) {}
+    void watch(const manager::ManagerState& state) { state_ = &state; }
 
 protected:
     std::optional<Key> read(std::optional<std::chrono::milliseconds> limit) override {
         std::optional<Key> key = ScriptedKeyboard::read(limit);
-        if (key) report(screen_.text(2, 25, 1, 64) + "\n");
+        if (key) {
+            report("CARDS " + std::to_string(state_->cardCount) + "|" + screen_.text(2, 25, 1, 64) +
+                   "\n");
+        }
         return key;
     }
 
@@ -45,6 +49,7 @@ public:
 private:
 
     const platform::TextScreen& screen_;
+    const manager::ManagerState* state_ = nullptr;
 };
 
 void fields(ReportingKeyboard& keys, std::string_view name) {
@@ -60,6 +65,7 @@ int main(int argc, char** argv) {
     ReportingKeyboard keys(screen);
     platform::FixedClock clock{{2024, 3, 5, 7, 8, 9}};
     manager::Session session(screen, keys, clock);
+    keys.watch(session.state);
     // A blank first and after the command: taken by an error report, if any,
     // and otherwise ignored by the main loop.
     keys.type(" ");
@@ -79,6 +85,8 @@ int main(int argc, char** argv) {
     }
     keys.type("  ");
     keys.push(Key::alt('X'));
+    // For a report at quit (a listing a protected directory cannot lose).
+    keys.type(" ");
     try {
         manager::startUp(session);
         // What follows start-up is what the fault tests judge.

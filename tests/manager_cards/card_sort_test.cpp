@@ -307,7 +307,7 @@ TEST(SortLargeFile, AnAddedCardTakesItsPlaceAmong100000Cards) {
     EXPECT_TRUE(after.compare(0, at, bytes, 0, at) == 0);
     EXPECT_TRUE(after.compare(at + cardfile::kRecordSize, std::string::npos, bytes, at) == 0);
     EXPECT_EQ(m.text(15, 12, 12), "NAME 0140001");
-    EXPECT_EQ(m.text(15, 42, 9), "   70002 ");
+    EXPECT_EQ(m.text(15, 42, 8), "   70002");
 }
 
 }  // namespace

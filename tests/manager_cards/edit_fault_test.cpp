@@ -2,8 +2,8 @@
 // system call of a kind, one after another, while it adds, modifies, deletes
 // or imports a card. After each run the card file holds its old bytes or
 // exactly the new ones, an error was shown exactly when it holds the old
-// ones, and nothing is left beside it (after a kill, once the next card
-// manager has started there).
+// ones, and nothing is left beside it: after an interrupt or a hang-up at
+// once, after a kill once the next card manager has started there.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -119,12 +119,20 @@ TEST_P(EditUnderFaults, LeaveTheOldFileOrTheNewOneAndSayWhich) {
             const std::string now = readFile(dir / "QUIL.DAT");
             EXPECT_TRUE(now == before || now == after);
             someFailed = someFailed || now == before;
-            if (c.injection.interrupts()) {
+            if (c.injection.tamper == "signal=KILL") {
                 EXPECT_EQ(r.status, 128 + SIGKILL);
                 // The next card manager here removes what the killed one left.
                 ProgramResult next = runDriver(dir.path(), "");
                 EXPECT_EQ(next.status, 0);
                 EXPECT_EQ(readFile(dir / "QUIL.DAT"), now);
+            } else if (c.injection.interrupts()) {
+                // Held back until the file is whole, then taken as ever: no
+                // copy is left, only the lock file and the listing of a card
+                // manager that did not quit.
+                EXPECT_TRUE(r.status == 128 + SIGTERM || r.status == 128 + SIGHUP) << r.status;
+                EXPECT_EQ(entries(dir.path()),
+                          (std::vector<std::string>{".QUIL.DAT.LCK", "QUIL.DAT", "QUILFILE"}));
+                EXPECT_EQ(runDriver(dir.path(), "").status, 0);
             } else {
                 EXPECT_EQ(r.status, 0) << r.out;
                 EXPECT_EQ(anErrorWasShown(r.out), now == before) << r.out;
@@ -132,7 +140,9 @@ TEST_P(EditUnderFaults, LeaveTheOldFileOrTheNewOneAndSayWhich) {
             EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"QUIL.DAT"});
         });
     EXPECT_GT(swept, 0);
-    EXPECT_TRUE(someFailed) << "no fault reached the card file";
+    // An interrupt waits for the rewrite to end; a failure or a kill stops it.
+    bool deferred = c.injection.interrupts() && c.injection.tamper != "signal=KILL";
+    EXPECT_EQ(someFailed, !deferred) << "whether a fault kept the old file";
 }
 
 std::vector<FaultCase> faultCases() {
@@ -141,6 +151,7 @@ std::vector<FaultCase> faultCases() {
         {"fsync", "error=EIO"},              {"rename", "error=EACCES"},
         {"openat", "error=EMFILE"},          {"copy_file_range", "signal=KILL"},
         {"fsync", "signal=KILL"},            {"rename", "signal=KILL"},
+        {"copy_file_range", "signal=TERM"},  {"fsync", "signal=HUP"},
     };
     std::vector<FaultCase> cases;
     for (const char* command : {"add", "modify", "delete", "import"}) {

@@ -91,10 +91,14 @@ TEST_P(WriteBackFault, LeavesEveryCardOfTheOldFile) {
     EXPECT_EQ(reporting.text(2, 25, 2, 10), "SORTING RE");
     EXPECT_EQ(reporting.cell(2, 25, 2).attr, colours(12, 1));
 
-    // The change and its sort are one rewrite: the old file stays as it was.
+    // The change and its sort are one rewrite: the old file stays as it was,
+    // and so do the card on show and the record buffer.
     std::vector<CardRecord> expected;
     for (const auto& name : names) expected.push_back(namedCard(name));
     EXPECT_EQ(m.records(), expected);
+    EXPECT_EQ(reporting.text(2, 15, 12, 6), "ADAMS ");
+    EXPECT_EQ(m.state().record, expected[0]);
+    EXPECT_EQ(m.state().cardCount, 6);
     // No half-written copy is left beside it.
     for (const auto& entry : std::filesystem::directory_iterator(m.files.dir.path())) {
         EXPECT_FALSE(entry.path().filename().string().starts_with("QU") &&

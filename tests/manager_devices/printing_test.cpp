@@ -2,6 +2,7 @@
 // (the exact bytes) or a device that fails.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "tests/manager/manager_harness.h"
 #include "tests/manager_devices/file_size_limit.h"
+#include "tests/support/pdf_reading.h"
 
 namespace quendle::test {
 namespace {
@@ -17,6 +19,7 @@ using cardfile::CardRecord;
 using cardfile::Field;
 using platform::Key;
 namespace keys = platform::keys;
+using test::PdfRun;
 
 const std::string kSetUp{27, 'U', 1, 27, 'E', 27, 'G'};
 const std::string kDoubleStrike{27, 'G'};
@@ -59,7 +62,10 @@ protected:
         writeFile(printerFile, "");
         usePrinter(printerFile.string());
     }
-    void TearDown() override { ::unsetenv("QUENDLE_LPT1"); }
+    void TearDown() override {
+        ::unsetenv("QUENDLE_LPT1");
+        ::unsetenv("QUENDLE_PAPER");
+    }
 
     void usePrinter(const std::string& target) { ::setenv("QUENDLE_LPT1", target.c_str(), 1); }
     std::string printed() const { return readFile(printerFile); }
@@ -130,38 +136,120 @@ TEST_F(PrintingTest, PrintAllOnAFileWithoutCardsSendsOnlyTheSetUp) {
     EXPECT_EQ(printed(), kSetUp);
 }
 
+// On a PDF printer each Alt-P and each Alt-Q is one PDF of its own, in bold
+// print, as the set-up asks.
+TEST_F(PrintingTest, EachPrintJobOnAPdfPrinterIsOnePdf) {
+    const std::filesystem::path pdf = m.dir / "cards.pdf";
+    usePrinter("pdf:" + pdf.string());
+    ::setenv("QUENDLE_PAPER", "card", 1);
+    m.writeCards("QUIL.DAT", {"ADAMS", "BAKER", "CLARK"});
+    m.press({Key::alt('P'), Key::alt('P')});
+    m.start();
+    EXPECT_EQ(pdfPageCount(pdf), 1);
+    const std::vector<std::string> adams{"  ADAMS",    "  ADAMS ROAD", "  ADAMSTON",     "  ST",
+                                         "  555-0101", "  555-0202",   "  NOTE ON ADAMS"};
+    EXPECT_EQ(pdfLines(pdf, 1), adams);
+    for (const PdfRun& run : pdfRuns(pdf, 1)) EXPECT_TRUE(run.bold) << run.text;
+
+    // Three cards of 8 lines run on over 13-line pages.
+    m.press({Key::alt('Q')});
+    m.resume();
+    EXPECT_EQ(pdfPageCount(pdf), 2);
+    std::vector<std::string> first = adams;
+    for (const char* line : {"", "  BAKER", "  BAKER ROAD", "  BAKERTON", "  ST", "  555-0101"}) {
+        first.push_back(line);
+    }
+    EXPECT_EQ(pdfLines(pdf, 1), first);
+    EXPECT_EQ(pdfLines(pdf, 2),
+              (std::vector<std::string>{"  555-0202", "  NOTE ON BAKER", "", "  CLARK",
+                                        "  CLARK ROAD", "  CLARKTON", "  ST", "  555-0101",
+                                        "  555-0202", "  NOTE ON CLARK"}));
+    EXPECT_EQ(pdfWords(pdf, 2).front().line(), 0);
+    EXPECT_EQ(m.text(25, 1, 9), std::string(9, ' '));
+}
+
+TEST_F(PrintingTest, APdfJobThatFailsPartWayLeavesTheEarlierPdfAndNoTrace) {
+    // In a folder of its own, where the job's temporary file would show.
+    const std::filesystem::path out = m.dir / "out";
+    std::filesystem::create_directory(out);
+    writeFile(out / "cards.pdf", "EARLIER PDF");
+    usePrinter("pdf:" + (out / "cards.pdf").string());
+    std::vector<std::string> names;
+    for (int i = 0; i < 400; ++i) names.push_back("NAME " + std::to_string(1000 + i));
+    m.writeCards("QUIL.DAT", names);
+    m.press({Key::alt('Q')});
+    {
+        // The PDF of 400 cards is larger than this.
+        FileSizeLimit limit(16 * 1024);
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(m.start());  // the script ends at the error handler's key
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "printer pdf:" + (out / "cards.pdf").string() + ": File too large\n");
+    }
+    EXPECT_EQ(m.text(25, 20, 33), "ERROR NUMBER  57  - PRESS ANY KEY");
+    EXPECT_EQ(readFile(out / "cards.pdf"), "EARLIER PDF");
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(out)) {
+        left.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"cards.pdf"});
+}
+
 struct FailureCase {
     const char* what;
     Key key;
     std::string target;
     std::string message;
+    std::string note;  // the line on standard error
+    const char* paper = "letter";
 };
 
 TEST_F(PrintingTest, APrinterFailureIsReportedAndTheSameCardStaysOnShow) {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    const std::string fifo = (m.dir / "lp").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const FailureCase cases[] = {
-        {"out of paper, one card", Key::alt('P'), "/dev/full", "PRINTER NOT READY - PRESS ANY KEY"},
-        {"out of paper, all cards", Key::alt('Q'), "/dev/full",
-         "PRINTER NOT READY - PRESS ANY KEY"},
+        {"out of paper, one card", Key::alt('P'), "/dev/full", "PRINTER NOT READY - PRESS ANY KEY",
+         "printer /dev/full: No space left on device"},
+        {"out of paper, all cards", Key::alt('Q'), "/dev/full", "PRINTER NOT READY - PRESS ANY KEY",
+         "printer /dev/full: No space left on device"},
         {"not reachable, one card", Key::alt('P'), "/nonexistent/lp0",
-         "ERROR NUMBER  24  - PRESS ANY KEY"},
+         "ERROR NUMBER  24  - PRESS ANY KEY",
+         "printer /nonexistent/lp0: No such file or directory"},
         {"not reachable, all cards", Key::alt('Q'), "/nonexistent/lp0",
-         "ERROR NUMBER  24  - PRESS ANY KEY"},
+         "ERROR NUMBER  24  - PRESS ANY KEY",
+         "printer /nonexistent/lp0: No such file or directory"},
+        {"a FIFO nobody reads", Key::alt('P'), fifo, "ERROR NUMBER  24  - PRESS ANY KEY",
+         "printer " + fifo + ": No such device or address"},
+        {"a command that reads nothing", Key::alt('P'), "|sleep 0.1",
+         "ERROR NUMBER  25  - PRESS ANY KEY",
+         "printer |sleep 0.1: command ended without reading 176 bytes of the job"},
+        {"a PDF command that fails", Key::alt('P'), "pdf:|cat > /dev/null; exit 3",
+         "ERROR NUMBER  25  - PRESS ANY KEY",
+         "printer pdf:|cat > /dev/null; exit 3: command exited with status 3"},
+        {"a PDF printer on unknown paper", Key::alt('Q'), "pdf:cards.pdf",
+         "ERROR NUMBER  68  - PRESS ANY KEY",
+         "printer pdf:cards.pdf: QUENDLE_PAPER is legal, not letter, a4, label or card", "legal"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         usePrinter(c.target);
+        ::setenv("QUENDLE_PAPER", c.paper, 1);
         ManagerHarness reported;
         reported.writeCards("QUIL.DAT", {"ADAMS", "BAKER"});
         reported.press({keys::kDown, c.key});
+        ::testing::internal::CaptureStderr();
         EXPECT_FALSE(reported.start());  // the script ends at the error handler's key
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.note + "\n");
         EXPECT_EQ(reported.text(25, 20, 33), c.message);
         EXPECT_EQ(reported.text(25, 1, 9), "PRINTING ");
 
         ManagerHarness afterKey;
         afterKey.writeCards("QUIL.DAT", {"ADAMS", "BAKER"});
         afterKey.press({keys::kDown, c.key, Key::character(' ')});
+        ::testing::internal::CaptureStderr();
         afterKey.start();
+        ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(afterKey.text(25, 1, 65), std::string(65, ' '));
         EXPECT_EQ(afterKey.state().currentCard, 2);
         EXPECT_EQ(afterKey.state().record, namedCard("BAKER"));
@@ -179,7 +267,10 @@ TEST_F(PrintingTest, AFailureInsidePrintAllLeavesTheCardOnShowInTheRecordBuffer)
         // Room for the set-up, the first card and part of the second.
         FileSizeLimit limit(earlier.size() + kSetUp.size() + cardBlock(namedCard("ADAMS")).size() +
                             20);
+        ::testing::internal::CaptureStderr();
         EXPECT_FALSE(m.start());  // the script ends at the error handler's key
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "printer " + printerFile.string() + ": File too large\n");
     }
     EXPECT_EQ(m.text(25, 20, 33), "ERROR NUMBER  57  - PRESS ANY KEY");
     std::string firstRun = printed().substr(earlier.size());

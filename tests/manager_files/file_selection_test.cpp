@@ -232,9 +232,10 @@ TEST(SelectionOfManyFiles, TheOpenFilePastRow22ScrollsTheWindow) {
     EXPECT_EQ(highlightedRows(m), std::vector<int>{22});
     EXPECT_EQ(listRow(m, 22), "QUIL     DAT");
     EXPECT_EQ(listRow(m, 3), "F12      DAT");
-    // Nothing of the list below the help area.
+    // Nothing of the list below the help area (row 24 holds the status
+    // line's "QUIL.DAT" from column 63; a list entry reads "QUIL     DAT").
     EXPECT_EQ(m.text(23, kColumn, 12), std::string(12, ' '));
-    EXPECT_EQ(m.text(24, kColumn, 12).find("DAT"), std::string::npos);
+    EXPECT_EQ(m.text(24, kColumn, 12).find(" DAT"), std::string::npos);
 }
 
 TEST(SelectionOfManyFiles, EveryFileIsReachedWithTheHighlightWithinRows3To22) {
@@ -330,12 +331,17 @@ TEST_F(Creation, AnExistingCardFileIsOpenedAtItsFirstCardWithoutListingAgain) {
     EXPECT_EQ(m.fileBytes("other.dat"), cardFileBytes({"OTTO", "OSCAR"}));
 }
 
-TEST_F(Creation, BlanksTypedAfterTheNameAreNoPartOfIt) {
-    m.start();
-    typeName("other.dat   ");
-    m.resume();
-    EXPECT_EQ(m.state().dataFile, "OTHER.DAT");
-    EXPECT_EQ(m.text(15, 12, 4), "OTTO");
+TEST_F(Creation, BlanksTypedAroundTheNameAreNoPartOfIt) {
+    for (std::string_view typed : {"other.dat   ", "  other.dat", "  other.dat  "}) {
+        SCOPED_TRACE(std::string(typed));
+        m.start();
+        typeName(typed);
+        m.resume();
+        EXPECT_EQ(m.state().dataFile, "OTHER.DAT");
+        EXPECT_EQ(m.text(15, 12, 4), "OTTO");
+        EXPECT_FALSE(m.exists("  OTHER.DAT"));
+        EXPECT_FALSE(m.exists("  OTHER.DAT  "));
+    }
 }
 
 TEST_F(Creation, TheNameIsTypedOverTheStatusLineFileName) {
@@ -371,7 +377,8 @@ TEST_F(Creation, AFailedCreationOpensTheCardFileThatWasOpenBefore) {
     m.press({keys::kDown});
     typeName("nosuchdir/x.dat");
     m.start();
-    EXPECT_EQ(m.text(25, 20, 13), "ERROR NUMBER ");
+    // Path not found, as the utilities say it too.
+    EXPECT_EQ(m.text(25, 20, 16), "ERROR NUMBER  76");
     const auto& state = m.state();
     EXPECT_EQ(state.dataFile, "QUIL.DAT");
     EXPECT_TRUE(m.session.cardFile.isOpen());

@@ -1,5 +1,5 @@
 // The real quendle in a pseudo-terminal under tmux: a real shell from Alt-E,
-// a delete packed by the real trunsel, the utilities menu, and names that a
+// a delete that packs without trunsel, the utilities menu, and names that a
 // shell would have taken for commands.
 #include <gtest/gtest.h>
 

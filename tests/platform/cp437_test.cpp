@@ -34,6 +34,11 @@ TEST(Cp437, EveryByteButTheBlanksComesBackFromItsGlyph) {
     EXPECT_EQ(glyphs.size(), 254u) << "two bytes share a glyph";
 }
 
+TEST(Cp437, BytesBecomeUtf8OfOneTwoAndThreeBytesAGlyph) {
+    EXPECT_EQ(cp437ToUtf8("A \x81\xe1\xc9\xcd\xbb\x01"), "A \u00fc\u00df\u2554\u2550\u2557\u263a");
+    EXPECT_EQ(cp437ToUtf8(""), "");
+}
+
 TEST(Cp437, OtherCharactersHaveNoByte) {
     EXPECT_EQ(unicodeToCp437(U'\u00A0'), 255);
     EXPECT_EQ(unicodeToCp437(U' '), 32);

@@ -69,8 +69,9 @@ TEST(InfoRequest, OtherwiseTheOptionIsAFileName) {
         std::string out;
     };
     for (const Case& c : std::vector<Case>{
-             {"trunsel", {"--HELP"}, 0, "Processing --HELP\n"},
-             {"trunsel", {"--help", "--version"}, 0, "Processing --help\n"},
+             // No such card file: not packed.
+             {"trunsel", {"--HELP"}, 1, "Processing --HELP\n"},
+             {"trunsel", {"--help", "--version"}, 1, "Processing --help\n"},
              {"lorvent", {"--version", "OUT.TXT"}, 2, "Runtime error 002"},
              {"pindrel", {"--help", "--help"}, 0, "Command Line Parameter Error."},
          }) {

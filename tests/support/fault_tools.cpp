@@ -38,6 +38,11 @@ cp -a "$QT_MOUNT/." "$QT_RESULT/"
 exit $status
 )";
 
+constexpr const char* kReadOnlyScript = R"(
+mount --bind "$QT_DIR" "$QT_DIR" && mount -o remount,bind,ro "$QT_DIR" && cd "$QT_DIR" || exit 90
+exec "$@"
+)";
+
 }  // namespace
 
 bool runQuietly(const std::vector<std::string>& command) {
@@ -57,11 +62,6 @@ bool runQuietly(const std::vector<std::string>& command) {
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-bool straceUsable() {
-    static const bool usable = runQuietly({"strace", "-o", "/dev/null", "true"});
-    return usable;
 }
 
 std::string testNameOf(const Injection& injection) {
@@ -146,6 +146,18 @@ std::optional<ProgramResult> runOnSmallDisk(const std::string& program,
                {"QT_SEED", disk.seed.string()},
                {"QT_RESULT", disk.result.string()},
                {"QT_FILL", disk.filled ? "1" : ""}};
+    ProgramResult result = runProgram(program, run);
+    if (result.status == kNoSmallDisk || result.status == kNotFound) return std::nullopt;
+    return result;
+}
+
+std::optional<ProgramResult> runInReadOnlyDirectory(const std::string& program,
+                                                    const std::vector<std::string>& args,
+                                                    const std::filesystem::path& dir) {
+    ProgramRun run;
+    run.args = args;
+    run.wrapper = {"unshare", "-m", "sh", "-c", kReadOnlyScript, "sh"};
+    run.env = {{"QT_DIR", dir.string()}, {"ASAN_OPTIONS", "detect_leaks=0"}};
     ProgramResult result = runProgram(program, run);
     if (result.status == kNoSmallDisk || result.status == kNotFound) return std::nullopt;
     return result;

@@ -14,9 +14,6 @@
 
 namespace quendle::test {
 
-// strace is installed and may trace here.
-bool straceUsable();
-
 // One kind of system call failed or interrupted by strace.
 struct Injection {
     std::string syscall;
@@ -74,6 +71,12 @@ struct SmallDisk {
 std::optional<ProgramResult> runOnSmallDisk(const std::string& program,
                                             const std::vector<std::string>& args,
                                             const SmallDisk& disk);
+
+// The program runs in `dir`, bound read-only onto itself in a private mount
+// namespace. Nothing when that cannot be made here.
+std::optional<ProgramResult> runInReadOnlyDirectory(const std::string& program,
+                                                    const std::vector<std::string>& args,
+                                                    const std::filesystem::path& dir);
 
 // Runs a command, output discarded; true on exit status 0.
 bool runQuietly(const std::vector<std::string>& command);

@@ -28,12 +28,17 @@ void closePipe(int fds[2]) {
 }  // namespace
 
 ProgramResult runProgram(const std::string& name, const ProgramRun& run) {
+    ProgramRun built = run;
+    built.args.insert(built.args.begin(), programPath(name).string());
+    return runTool(built);
+}
+
+ProgramResult runTool(const ProgramRun& run) {
     int in[2], out[2], err[2];
     if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) {
         throw std::runtime_error("pipe failed");
     }
     std::vector<std::string> argv = run.wrapper;
-    argv.push_back(programPath(name).string());
     argv.insert(argv.end(), run.args.begin(), run.args.end());
 
     pid_t pid = ::fork();
@@ -107,6 +112,10 @@ ProgramResult runProgram(const std::string& name, const ProgramRun& run) {
     }
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
+}
+
+bool straceUsable() {
+    return std::system("strace -o /dev/null true 2>/dev/null") == 0;
 }
 
 }  // namespace quendle::test

@@ -30,4 +30,10 @@ std::filesystem::path programPath(const std::string& name);
 
 ProgramResult runProgram(const std::string& name, const ProgramRun& run);
 
+// The same for an installed tool, found on PATH: args[0] names it.
+ProgramResult runTool(const ProgramRun& run);
+
+// strace is installed and may trace here.
+bool straceUsable();
+
 }  // namespace quendle::test

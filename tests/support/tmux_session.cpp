@@ -76,10 +76,13 @@ std::string quoted(const std::string& text) {
 // going away under the same name when a test starts again in the same folder.
 TmuxSession::TmuxSession(const std::filesystem::path& dir, int width, int height,
                          const std::vector<std::string>& environment,
-                         const std::vector<std::string>& command)
+                         const std::vector<std::string>& command,
+                         const std::vector<std::string>& wrapper)
     : socket_("quendle-" + std::to_string(::getpid()) + "-" + std::to_string(++sessionCount) + "-" +
               dir.filename().string()) {
-    std::string program = quoted(programPath(command.at(0)).string());
+    std::string program;
+    for (const auto& word : wrapper) program += quoted(word) + " ";
+    program += quoted(programPath(command.at(0)).string());
     for (std::size_t i = 1; i < command.size(); ++i) program += " " + quoted(command[i]);
     std::string shell = "TERM=xterm-256color; export TERM; ";
     for (const auto& setting : environment) shell += "export " + quoted(setting) + "; ";

@@ -1,0 +1,41 @@
+// The first page of printer output as a picture: laid out and drawn as the
+// PDF printer draws it, on white paper, written as PNG.
+#pragma once
+
+#include <cairo.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "platform/page_drawing.h"
+#include "platform/paper.h"
+#include "platform/print_layout.h"
+
+namespace quendle::picture {
+
+// Reads printer output from `input` to its end and writes its first page, on
+// QUENDLE_PAPER, to `png`. Throws Error.
+void drawFirstPage(int input, const std::filesystem::path& png);
+
+class FirstPagePicture : public platform::PageSink {
+public:
+    // Throws Error, device unavailable, when no print face is installed.
+    FirstPagePicture(const platform::Paper& paper, int dotsPerInch);
+    ~FirstPagePicture() override;
+    FirstPagePicture(const FirstPagePicture&) = delete;
+    FirstPagePicture& operator=(const FirstPagePicture&) = delete;
+
+    void run(const platform::PrintRun& run) override;
+    void endPage() override { ++pagesEnded_; }
+    // Edges the page in grey, so that white paper shows on a white ground,
+    // and writes it. Throws Error, device I/O error, when it cannot.
+    void writePng(const std::filesystem::path& file);
+
+private:
+    cairo_surface_t* surface_;
+    cairo_t* context_;
+    std::unique_ptr<platform::PageDrawing> drawing_;
+    int pagesEnded_ = 0;
+};
+
+}  // namespace quendle::picture
