@@ -188,5 +188,21 @@ TEST_F(CardportSync, AFailureLeavesBothSidesAsTheyWere) {
     }
 }
 
+TEST_F(CardportSync, AWrongCommandLineIsAUsageErrorAndMakesNothing) {
+    for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+             {"sync", cardFile.string()},
+             {"sync", cardFile.string(), vdir.string(), "more"},
+             {"sync", "--verbose", cardFile.string(), vdir.string()},
+         }) {
+        SCOPED_TRACE(args.back());
+        ProgramRun run;
+        run.args = args;
+        ProgramResult result = runProgram("cardport", run);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_NE(result.err.find("cardport sync CARDFILE VDIR"), std::string::npos) << result.err;
+        EXPECT_TRUE(fs::is_empty(dir.path()));
+    }
+}
+
 }  // namespace
 }  // namespace quendle::test
