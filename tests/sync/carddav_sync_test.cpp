@@ -97,5 +97,31 @@ TEST(CardDavSync, CardsTravelBetweenTwoCardFilesThroughTheServerBothWays) {
     EXPECT_EQ(readFile(second.cardFile), fileOf(cards));
 }
 
+TEST(CardDavSync, ACardChangedOnBothSidesEndsUpTwiceOnBoth) {
+    if (!haveRadicaleAndVdirsyncer()) GTEST_SKIP() << "radicale or vdirsyncer is not installed";
+    TempDir dir;
+    CardDavServer server(dir / "server");
+    Side first(dir, "FIRST", server);
+    Side second(dir, "SECOND", server);
+    const CardRecord ann = card("Adams, Ann", "1 Elm St", "555-0101");
+    writeFile(first.cardFile, fileOf({ann}));
+    ASSERT_NO_FATAL_FAILURE(first.syncToServer());
+    ASSERT_NO_FATAL_FAILURE(second.syncFromServer());
+
+    CardRecord annHere = ann, annThere = ann;
+    annHere.setField(Field::Phone1, "555-1111");
+    annThere.setField(Field::Phone1, "555-2222");
+    writeFile(first.cardFile, fileOf({annHere}));
+    writeFile(second.cardFile, fileOf({annThere}));
+    ASSERT_NO_FATAL_FAILURE(first.syncToServer());
+    ASSERT_NO_FATAL_FAILURE(second.syncFromServer());  // the conflict, met here
+    ASSERT_NO_FATAL_FAILURE(second.syncToServer());
+    ASSERT_NO_FATAL_FAILURE(first.syncFromServer());
+
+    // Each side keeps its own card first and the other's after it.
+    EXPECT_EQ(readFile(first.cardFile), fileOf({annHere, annThere})) << server.log();
+    EXPECT_EQ(readFile(second.cardFile), fileOf({annThere, annHere})) << server.log();
+}
+
 }  // namespace
 }  // namespace quendle::test
