@@ -27,6 +27,11 @@ std::string nameOf(const CardRecord& record) {
     return std::string(cardfile::trimTrailingSpaces(record.field(Field::Name)));
 }
 
+// The file name a new card gets in the vdir.
+std::string hrefForUid(const std::string& uid) {
+    return uid + ".vcf";
+}
+
 int fieldsInCommon(const CardRecord& a, const CardRecord& b) {
     int same = 0;
     for (Field f : cardfile::kAllFields) same += a.field(f) == b.field(f) ? 1 : 0;
@@ -309,10 +314,6 @@ private:
 SyncPlan planSync(const std::vector<CardRecord>& cards, const std::vector<SyncedCard>& state,
                   const std::vector<VdirCard>& vdir, const std::function<std::string()>& newUid) {
     return Planner(cards, state, vdir, newUid).run();
-}
-
-std::string hrefForUid(const std::string& uid) {
-    return uid + ".vcf";
 }
 
 }  // namespace quendle::interchange

@@ -84,7 +84,4 @@ SyncPlan planSync(const std::vector<cardfile::CardRecord>& cards,
                   const std::vector<SyncedCard>& state, const std::vector<VdirCard>& vdir,
                   const std::function<std::string()>& newUid);
 
-// The file name a new card gets in the vdir.
-std::string hrefForUid(const std::string& uid);
-
 }  // namespace quendle::interchange
