@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "cardfile/card_file_lock.h"
 #include "cardfile/card_file_rewrite.h"
 #include "cardfile/record_reader.h"
+#include "interchange/descriptor.h"
 #include "platform/dos_names.h"
 #include "platform/replacement_file.h"
 
@@ -18,20 +20,6 @@ namespace quendle::interchange {
 namespace {
 
 using cardfile::CardRecord;
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 std::size_t hashOf(const CardRecord& card) {
     return std::hash<std::string_view>{}(card.bytes());
@@ -87,7 +75,10 @@ private:
 }  // namespace
 
 MergeCounts mergeIntoCardFile(const std::filesystem::path& name, CardBatch incoming) {
-    const std::filesystem::path path = platform::resolveDosName(name.string());
+    std::filesystem::path path = platform::resolveDosName(name.string());
+    // A symbolic link stays: the file it leads to is locked and replaced.
+    std::error_code linkError;
+    if (auto real = std::filesystem::canonical(path, linkError); !linkError) path = real;
     auto lock = cardfile::CardFileLock::acquire(path, cardfile::kUtilityLockPatience);
     Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     const bool missing = file.get() < 0 && errno == ENOENT;
@@ -103,6 +94,7 @@ MergeCounts mergeIntoCardFile(const std::filesystem::path& name, CardBatch incom
     {
         const CardsPresent present(sourceFd);
         std::unordered_set<std::string_view> added;
+        added.reserve(incoming.size());
         for (std::size_t i = 0; i < incoming.size(); ++i) {
             const CardRecord& card = incoming[i];
             if (present.contains(card) || added.contains(card.bytes())) {

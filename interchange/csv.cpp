@@ -73,13 +73,6 @@ std::string lowered(std::string_view text) {
     return first == std::string::npos ? std::string{} : out.substr(first, last - first + 1);
 }
 
-std::string joinPresent(const std::string& first, const std::string& second,
-                        std::string_view between) {
-    if (isBlank(first)) return second;
-    if (isBlank(second)) return first;
-    return first + std::string(between) + second;
-}
-
 // The columns of a header, by role, in order of preference.
 class Columns {
 public:
@@ -120,8 +113,10 @@ public:
         };
 
         const std::string family = first(Role::Family);
-        const std::string given = joinPresent(first(Role::Given), first(Role::Middle), " ");
-        std::string name = joinPresent(family, given, ", ");
+        std::string given;
+        joinPresent(given, first(Role::Given), first(Role::Middle), " ");
+        std::string name;
+        joinPresent(name, family, given, ", ");
         if (isBlank(name)) {
             name = first(Role::Name);
         } else {

@@ -11,6 +11,7 @@
 #include "cardfile/record_reader.h"
 #include "interchange/card_uid.h"
 #include "interchange/csv.h"
+#include "interchange/descriptor.h"
 #include "interchange/json.h"
 #include "interchange/summary.h"
 #include "interchange/vcard.h"
@@ -37,17 +38,6 @@ void writeAll(int fd, std::string_view bytes) {
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
 }
-
-class FileCloser {
-public:
-    explicit FileCloser(int fd) : fd_(fd) {}
-    ~FileCloser() { ::close(fd_); }
-    FileCloser(const FileCloser&) = delete;
-    FileCloser& operator=(const FileCloser&) = delete;
-
-private:
-    int fd_;
-};
 
 // How many cards of a name came before each card, for its UID. A card file in
 // name order, as every program keeps it, holds the cards of a name together,
@@ -126,17 +116,20 @@ int runExport(const ExportRequest& request, int outputFd, std::ostream& err) {
     }
     try {
         const fs::path cardFile = platform::resolveDosName(request.cardFile.string());
-        const int fd = ::open(cardFile.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) platform::throwErrno(cardFile.string());
-        FileCloser closer(fd);
+        const Descriptor file(::open(cardFile.c_str(), O_RDONLY | O_CLOEXEC));
+        if (file.get() < 0) platform::throwErrno(cardFile.string());
+        const int fd = file.get();
         std::int64_t count = 0;
         if (!request.destination) {
             count = writeCards(fd, cardFile.string(), format,
                                [&](std::string_view bytes) { writeAll(outputFd, bytes); });
         } else {
-            const fs::path& destination = *request.destination;
+            // A symbolic link stays: the file it leads to is replaced.
+            std::error_code linkError;
+            fs::path destination = fs::canonical(*request.destination, linkError);
+            if (linkError) destination = *request.destination;
             if (sameFile(destination, cardFile)) {
-                err << "cardport: " << destination.string()
+                err << "cardport: " << request.destination->string()
                     << ": the destination is the card file itself\n";
                 return 1;
             }

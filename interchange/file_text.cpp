@@ -7,23 +7,12 @@
 
 #include <cerrno>
 
+#include "interchange/descriptor.h"
 #include "platform/error.h"
 
 namespace quendle::interchange {
 
 namespace {
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() { ::close(fd_); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 std::string readAll(int fd, const std::filesystem::path& path) {
     std::string bytes;

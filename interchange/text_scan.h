@@ -1,8 +1,10 @@
-// Small scans over text on the readers' hot paths. (The standard library's
-// find_first_of calls memchr once for each byte, which dominates there.)
+// Small pieces of text work on the readers' hot paths. (The standard
+// library's find_first_of calls memchr once for each byte, which dominates
+// there.)
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace quendle::interchange {
@@ -23,6 +25,20 @@ inline bool isBlank(std::string_view text) {
         if (c != ' ' && c != '\t') return false;
     }
     return true;
+}
+
+// `first` and `second` joined by `between` into `out`, or the one that is
+// not blank alone ("Family, Given", or just one of them).
+inline void joinPresent(std::string& out, std::string_view first, std::string_view second,
+                        std::string_view between) {
+    if (isBlank(first)) {
+        out.assign(second);
+    } else if (isBlank(second)) {
+        out.assign(first);
+    } else {
+        out.assign(first);
+        (out += between) += second;
+    }
 }
 
 }  // namespace quendle::interchange

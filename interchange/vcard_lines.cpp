@@ -53,6 +53,8 @@ void readParameter(std::string_view name, std::string_view value, Parameters& ou
         out.quotedPrintable = equalsIgnoreCase(unquoted(value), "QUOTED-PRINTABLE");
     } else if (equalsIgnoreCase(name, "CHARSET")) {
         out.charset = unquoted(value);
+    } else if (equalsIgnoreCase(name, "VALUE")) {
+        out.uriValue = equalsIgnoreCase(unquoted(value), "uri");
     } else if (equalsIgnoreCase(name, "PREF")) {
         const auto text = unquoted(value);
         int rank = 0;

@@ -48,6 +48,7 @@ bool splitContentLine(std::string_view line, ContentLine& out);
 struct Parameters {
     bool quotedPrintable = false;  // ENCODING=QUOTED-PRINTABLE, or 2.1's bare form
     std::string_view charset;      // CHARSET=..., empty when none
+    bool uriValue = false;         // VALUE=uri, as 4.0 gives a phone ("tel:...")
     // PREF=n (4.0), TYPE=pref (3.0) or a bare PREF (2.1) rank 1, the highest;
     // a property without any ranks last.
     int preference = kUnpreferred;

@@ -9,6 +9,7 @@
 #include "interchange/vcard.h"
 #include "interchange/vcard_lines.h"
 #include "interchange/vcard_values.h"
+#include "platform/dos_names.h"
 
 namespace quendle::interchange {
 
@@ -51,26 +52,6 @@ Property propertyNamed(std::string_view name) {
     // The card's frame, which no field needs to hold.
     if (n == "PRODID" || n == "REV") return Property::Frame;
     return Property::Other;
-}
-
-std::string upperName(std::string_view name) {
-    std::string out(name);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
-}
-
-void joinPresent(std::string& out, std::string_view first, std::string_view second,
-                 std::string_view between) {
-    if (isBlank(first)) {
-        out.assign(second);
-    } else if (isBlank(second)) {
-        out.assign(first);
-    } else {
-        out.assign(first);
-        (out += between) += second;
-    }
 }
 
 struct Ranked {
@@ -146,6 +127,8 @@ public:
             if (!splitContentLine(line, content) ||
                 propertyNamed(content.name) != Property::Begin ||
                 !equalsIgnoreCase(content.value, "VCARD")) {
+                // A binary file is told as such rather than as a stray line.
+                requireUtf8(line, source_, number);
                 throw ParseError(source_, number, "expected BEGIN:VCARD");
             }
             readCard(number);
@@ -177,7 +160,7 @@ private:
             }
             if (property == Property::Begin) {
                 // A card inside a card (2.1's AGENT) has no field of its own.
-                card_.notKept.push_back(upperName(content.name));
+                card_.notKept.push_back(platform::toUpperAscii(content.name));
                 skipNestedCard(number);
                 continue;
             }
@@ -238,7 +221,8 @@ private:
         if (property == Property::Frame || property == Property::Other) {
             // Checked all the same: bad text is bad input wherever it stands.
             if (parameters.charset.empty()) requireUtf8(content.value, source_, number);
-            if (property == Property::Other) card_.notKept.push_back(upperName(content.name));
+            if (property == Property::Other)
+                card_.notKept.push_back(platform::toUpperAscii(content.name));
             return;
         }
         const std::string_view value = decodedValue(content, parameters, number, decoded_);
@@ -260,7 +244,7 @@ private:
             case Property::Phone: {
                 std::string& phone = card_.phones.add(parameters.preference).value;
                 unescapeInto(phone, value);
-                if (phone.size() >= 4 &&
+                if (parameters.uriValue && phone.size() >= 4 &&
                     equalsIgnoreCase(std::string_view(phone).substr(0, 4), "tel:")) {
                     phone.erase(0, 4);
                 }

@@ -19,7 +19,9 @@ struct TextCase {
     MappingCounts counts;
 };
 
-void PrintTo(const TextCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const TextCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class FieldText : public testing::TestWithParam<TextCase> {};
 

@@ -2,6 +2,7 @@
 // bytes, output, standard error and exit status out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -123,7 +124,7 @@ TEST(CardportImport, BadInputWritesNothing) {
          {"a.vcf", std::string("\x7f"
                                "ELF\0\0",
                                6)},
-         "cardport: a.vcf:1: expected BEGIN:VCARD\n"},
+         "cardport: a.vcf:1: binary data (a NUL byte), not text\n"},
         {"a good source before a bad one",
          {"good.vcf", "BEGIN:VCARD\nFN:New\nEND:VCARD\n", "bad.csv", "Name\n\"x"},
          "cardport: bad.csv:2: a quote out of place, or a quoted field not closed\n"},
@@ -147,6 +148,46 @@ TEST(CardportImport, BadInputWritesNothing) {
         EXPECT_EQ(r.err, c.err + "cardport: nothing written\n") << c.what;
         EXPECT_EQ(readFile(dir / "CARDS.DAT"), bytesOf({record({"KEEP"})})) << c.what;
     }
+}
+
+TEST(Cardport, SymbolicLinksStayAndTheFilesTheyLeadToAreReplaced) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "real");
+    writeFile(dir / "real" / "CARDS.DAT", bytesOf({record({"BOB"})}));
+    std::filesystem::create_symlink("real/CARDS.DAT", dir / "LINK.DAT");
+    writeFile(dir / "in.vcf", "BEGIN:VCARD\nFN:Al\nEND:VCARD\n");
+    EXPECT_EQ(cardport(dir, {"import", "in.vcf", "LINK.DAT"}).status, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "LINK.DAT"));
+    EXPECT_EQ(readFile(dir / "real" / "CARDS.DAT"), bytesOf({record({"Al"}), record({"BOB"})}));
+
+    writeFile(dir / "real" / "out.csv", "old");
+    std::filesystem::create_symlink("real/out.csv", dir / "out.csv");
+    EXPECT_EQ(cardport(dir, {"export", "LINK.DAT", "out.csv"}).status, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "out.csv"));
+    EXPECT_EQ(readFile(dir / "real" / "out.csv"),
+              "Name,Address,City,State,Phone 1,Phone 2,Note\r\nAl,,,,,,\r\nBOB,,,,,,\r\n");
+}
+
+TEST(CardportImport, ADiskFailureWritesNothing) {
+    TempDir dir;
+    writeFile(dir / "CARDS.DAT", bytesOf({record({"KEEP"})}));
+    writeFile(dir / "in.vcf", "BEGIN:VCARD\nFN:New\nEND:VCARD\n");
+    ProgramRun run;
+    run.args = {"import", "in.vcf", "CARDS.DAT"};
+    run.cwd = dir.path();
+    // The new card file cannot be made to reach the disk.
+    run.wrapper = {"strace", "-f", "-o", "/dev/null", "-e", "inject=fsync:error=EIO"};
+    auto r = runProgram("cardport", run);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Input/output error\ncardport: nothing written\n"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(readFile(dir / "CARDS.DAT"), bytesOf({record({"KEEP"})}));
+    Strings left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        left.push_back(entry.path().filename().string());
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (Strings{"CARDS.DAT", "in.vcf"}));
 }
 
 TEST(CardportImport, AVdirIsEveryVcfFileInIt) {

@@ -13,12 +13,13 @@ const Reader kJson = forEachJsonCard;
 
 TEST(JsonReader, KeysMapOntoFieldsAndOthersAreNotKept) {
     const auto cards = readAll(kJson, R"([
-        {"name": "Lee, Ann", "phone1": 5550101, "note": "two\nlines", "email": "a@b", "tags": []},
+        {"name": "Lee, Ann", "phone1": 5550101, "note": "two\nlines", "email": "a@b", "tags": [],
+         "org": {"name": "ACME", "units": [1]}, "empty": {}, "nothing": null, "blank": ""},
         {"name": "Bob", "city": null, "state": "Rhode Island"}
     ])");
     ASSERT_EQ(cards.size(), 2u);
     EXPECT_EQ(cards[0].record, record({"Lee, Ann", "", "", "", "5550101", "", "two lines"}));
-    EXPECT_EQ(cards[0].notKept, std::vector<std::string>{"email"});
+    EXPECT_EQ(cards[0].notKept, (std::vector<std::string>{"email", "org"}));
     EXPECT_EQ(cards[1].record, record({"Bob", "", "", "Rhode Is"}));
     EXPECT_EQ(cards[1].counts, (MappingCounts{1, 0, 0}));
 }
@@ -33,8 +34,11 @@ TEST(JsonReader, BadInputIsReported) {
         {"[{\"name\": \"A\"}, 7]", "in: card 2 is not an object"},
         {"[{\"name\": [\"A\"]}]", "in: card 1: \"name\" is not text"},
         {"[{\"name\": \"\xc3\"}]", "in:1: invalid UTF-8"},
-        {"[{\"phone1\": 1e999}]",
-         "in: not JSON: [json.exception.out_of_range.406] number overflow parsing '1e999'"},
+        {"[{\"phone1\": 1e999}]", "in:1: not JSON"},
+        {"[{\"name\": \"A\", \"x\": true}, {\"name\": true}]", "in: card 2: \"name\" is not text"},
+        {"[{\"note\": {\"a\": 1}}]", "in: card 1: \"note\" is not text"},
+        {"7", "in:1: expected an array of cards"},
+        {"[[]]", "in: card 1 is not an object"},
     };
     for (const auto& c : cases) EXPECT_EQ(failureOf(kJson, c.text), c.message) << c.text;
 }

@@ -230,6 +230,7 @@ TEST(VcardRoundTrip, WrittenCardsReadBackByteForByte) {
         record({", John"}),
         record({"Smith, John, Jr"}),
         record({"Ends with comma,", "  leading blanks"}),
+        record({"Phone text", "", "", "", "tel:555", "TEL:556"}),
         record({every.substr(0, 30), every.substr(30, 30), every.substr(60, 15),
                 every.substr(75, 8), every.substr(83, 14), every.substr(97, 14),
                 every.substr(111, 40)}),

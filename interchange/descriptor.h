@@ -1,0 +1,23 @@
+// An open file descriptor, closed when it goes; -1 holds none.
+#pragma once
+
+#include <unistd.h>
+
+namespace quendle::interchange {
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+}  // namespace quendle::interchange
