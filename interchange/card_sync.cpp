@@ -16,6 +16,7 @@
 #include "cardfile/card_file_rewrite.h"
 #include "cardfile/stale_temporaries.h"
 #include "interchange/card_text.h"
+#include "interchange/descriptor.h"
 #include "interchange/file_text.h"
 #include "interchange/summary.h"
 #include "interchange/sync_plan.h"
@@ -163,16 +164,10 @@ void writeCardFile(const fs::path& path, const CardFileRead& read, const SyncPla
         if (read.missing) platform::ReplacementFile(platform::directoryOf(path)).commit(path);
         return;
     }
-    int source = ::open(read.missing ? "/dev/null" : path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (source < 0) platform::throwErrno(path.string());
-    try {
-        ::close(
-            cardfile::rewriteInNameOrder(source, path, plan.edit, cardfile::SourceOrder::Unknown));
-    } catch (...) {
-        ::close(source);
-        throw;
-    }
-    ::close(source);
+    Descriptor source(::open(read.missing ? "/dev/null" : path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (source.get() < 0) platform::throwErrno(path.string());
+    Descriptor written(cardfile::rewriteInNameOrder(source.get(), path, plan.edit,
+                                                    cardfile::SourceOrder::Unknown));
 }
 
 // Carries out the plan: the card file, then the vdir, then the state.
@@ -238,8 +233,12 @@ int syncCardFile(std::string_view cardFileName, const fs::path& vdir, std::ostre
         prepareVdir(vdir);
         cardfile::removeStaleTemporaries(vdir);
         SyncState state = readState(vdir);
-        fs::path cardPath = platform::resolveDosName(cardFileName);
-        std::string absoluteCardPath = fs::absolute(cardPath).lexically_normal().string();
+        const fs::path named = platform::resolveDosName(cardFileName);
+        // A symbolic link stays: the file it leads to is locked and replaced.
+        fs::path cardPath = fs::absolute(named).lexically_normal();
+        std::error_code linkError;
+        if (auto real = fs::weakly_canonical(cardPath, linkError); !linkError) cardPath = real;
+        const std::string absoluteCardPath = cardPath.string();
         if (!state.cardFile.empty() && state.cardFile != absoluteCardPath) {
             throw Refusal(vdir.string() + " is kept in step with " + state.cardFile +
                           ", not with " + absoluteCardPath + " (remove " +
@@ -250,7 +249,7 @@ int syncCardFile(std::string_view cardFileName, const fs::path& vdir, std::ostre
         CardFileRead cardFile = readCardFile(cardPath);
         if (cardFile.missing && !state.cards.empty()) {
             // An empty card file would take every card off the other side.
-            throw Refusal(cardPath.string() + ": the card file is gone; " + vdir.string() +
+            throw Refusal(named.string() + ": the card file is gone; " + vdir.string() +
                           " was kept in step with it");
         }
         VdirContents contents = readVdir(vdir);
@@ -262,7 +261,7 @@ int syncCardFile(std::string_view cardFileName, const fs::path& vdir, std::ostre
         }
         SyncPlan plan = planSync(cardFile.cards, state.cards, contents.cards, newUuid);
         carryOut(plan, cardPath, cardFile, vdir, contents, state, absoluteCardPath);
-        report(plan, contents, cardPath, vdir, err);
+        report(plan, contents, named, vdir, err);
         return 0;
     } catch (const std::exception& e) {
         err << "cardport: " << e.what() << "\n";

@@ -188,6 +188,20 @@ TEST_F(CardportSync, AFailureLeavesBothSidesAsTheyWere) {
     }
 }
 
+TEST_F(CardportSync, ACardFileReachedThroughALinkIsChangedWhereTheLinkLeads) {
+    fs::create_directory(dir / "real");
+    writeFile(dir / "real" / "CARDS.DAT", cardBytes("Brown, Bob", "555-0102"));
+    fs::create_symlink(dir / "real" / "CARDS.DAT", cardFile);
+    fs::create_directory(vdir);
+    writeFile(vdir / "phone-1.vcf", vcard("phone-1", "Ann", "Adams", "555-0101"));
+    ProgramResult run = sync(cardFile, vdir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::is_symlink(cardFile));
+    EXPECT_EQ(readFile(dir / "real" / "CARDS.DAT"),
+              cardBytes("Adams, Ann", "555-0101") + cardBytes("Brown, Bob", "555-0102"));
+    EXPECT_EQ(run.err.find("real"), std::string::npos) << run.err;  // named as given
+}
+
 TEST_F(CardportSync, AWrongCommandLineIsAUsageErrorAndMakesNothing) {
     for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
              {"sync", cardFile.string()},
