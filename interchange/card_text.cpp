@@ -19,17 +19,6 @@ namespace {
 
 using cardfile::Field;
 
-bool isPrintableAscii(unsigned char c) {
-    return c >= 0x20 && c < 0x7F;
-}
-
-bool allPrintableAscii(std::string_view text) {
-    for (unsigned char c : text) {
-        if (!isPrintableAscii(c)) return false;
-    }
-    return true;
-}
-
 // The CP437 byte for each character of the Basic Multilingual Plane, 0 for none.
 const std::array<std::uint8_t, 0x10000>& cp437Bytes() {
     static const auto table = [] {
@@ -54,23 +43,36 @@ constexpr std::pair<char32_t, std::string_view> kSymbols[] = {
     {U'\u00AE', "(R)"},
 };
 
+std::unique_ptr<icu::Transliterator> transliterator(const char* id) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Transliterator> t(
+        icu::Transliterator::createInstance(id, UTRANS_FORWARD, status));
+    return U_SUCCESS(status) ? std::move(t) : nullptr;
+}
+
+// The ASCII that `t` makes of `c`, empty when it makes none.
+std::string asciiBy(icu::Transliterator* t, char32_t c) {
+    if (!t) return {};
+    icu::UnicodeString text(static_cast<UChar32>(c));
+    t->transliterate(text);
+    std::string ascii;
+    text.toUTF8String(ascii);
+    return allPrintableAscii(ascii) ? ascii : std::string{};
+}
+
 std::string transliterate(char32_t c) {
     for (auto [symbol, text] : kSymbols) {
         if (symbol == c) return std::string(text);
     }
-    static const std::unique_ptr<icu::Transliterator> toAscii = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::Transliterator> t(
-            icu::Transliterator::createInstance("Any-Latin; Latin-ASCII", UTRANS_FORWARD, status));
-        return U_SUCCESS(status) ? std::move(t) : nullptr;
-    }();
-    if (!toAscii) return "?";
-    icu::UnicodeString text(static_cast<UChar32>(c));
-    toAscii->transliterate(text);
-    std::string ascii;
-    text.toUTF8String(ascii);
-    if (ascii.empty() || !allPrintableAscii(ascii)) return "?";
-    return ascii;
+    // Latin letters first: that one is quick to make. Other scripts go
+    // through Latin, which takes longer to make, so only when needed.
+    static const auto latin = transliterator("Latin-ASCII");
+    std::string ascii = asciiBy(latin.get(), c);
+    if (ascii.empty()) {
+        static const auto anyScript = transliterator("Any-Latin; Latin-ASCII");
+        ascii = asciiBy(anyScript.get(), c);
+    }
+    return ascii.empty() ? "?" : ascii;
 }
 
 // Each character's ASCII form is worked out once.

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -17,6 +19,59 @@ inline std::size_t findAny(std::string_view text, std::string_view set) {
         }
     }
     return std::string_view::npos;
+}
+
+namespace word {
+
+// Eight bytes at a time: each has a byte's worth of these in every lane.
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+inline std::uint64_t load(const char* at) {
+    std::uint64_t w;
+    std::memcpy(&w, at, sizeof w);
+    return w;
+}
+// The high bit of each lane that is zero (or, past a lane that is, may be
+// set falsely; callers then look byte by byte).
+inline std::uint64_t zeroLanes(std::uint64_t w) {
+    return (w - kOnes) & ~w & kHighBits;
+}
+inline std::uint64_t lanesEqual(std::uint64_t w, char c) {
+    return zeroLanes(w ^ (kOnes * static_cast<unsigned char>(c)));
+}
+
+}  // namespace word
+
+// The position of the first `a` or `b` in `text`, or npos.
+inline std::size_t findEither(std::string_view text, char a, char b) {
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        const std::uint64_t w = word::load(text.data() + i);
+        if (word::lanesEqual(w, a) | word::lanesEqual(w, b)) break;
+    }
+    for (; i < text.size(); ++i) {
+        if (text[i] == a || text[i] == b) return i;
+    }
+    return std::string_view::npos;
+}
+
+// Whether every byte of `text` is printable ASCII, 0x20 to 0x7E.
+inline bool allPrintableAscii(std::string_view text) {
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        const std::uint64_t w = word::load(text.data() + i);
+        // A high bit, a byte below 0x20, or 0x7F.
+        if ((w & word::kHighBits) | ((w - word::kOnes * 0x20) & ~w & word::kHighBits) |
+            word::lanesEqual(w, 0x7F)) {
+            break;
+        }
+    }
+    for (; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c >= 0x7F) return false;
+    }
+    return true;
 }
 
 // Whether `text` holds nothing but blanks and tabs.

@@ -92,7 +92,7 @@ private:
 struct CardProperties {
     std::size_t line = 0;
     bool version21 = false;
-    std::string formattedName;
+    std::string formattedName;  // FN, still escaped: most cards need only N
     bool hasName = false;
     std::string name;  // N, still escaped
     RankedList addresses;
@@ -228,7 +228,7 @@ private:
         const std::string_view value = decodedValue(content, parameters, number, decoded_);
         switch (property) {
             case Property::FormattedName:
-                unescapeInto(card_.formattedName, value);
+                card_.formattedName.assign(value);
                 break;
             case Property::Name:
                 if (card_.hasName) {
@@ -266,14 +266,19 @@ private:
 
     // The name as "Family, Given Middle" from N, else FN.
     const std::string& nameOf() {
-        if (!card_.hasName) return card_.formattedName;
+        if (!card_.hasName) return formattedName();
         const std::size_t count = splitComponents(card_.name, commaJoin(" "), parts_);
         for (std::size_t i = count; i < 5; ++i) resetPart(i);
         // Family; given; additional; prefix; suffix.
         joinPresent(given_, parts_[1], parts_[2], " ");
         joinPresent(text_, parts_[0], given_, ", ");
-        if (isBlank(text_)) return card_.formattedName;
+        if (isBlank(text_)) return formattedName();
         if (!isBlank(parts_[3]) || !isBlank(parts_[4]) || count > 5) card_.notKept.push_back("N");
+        return text_;
+    }
+
+    const std::string& formattedName() {
+        unescapeInto(text_, card_.formattedName);
         return text_;
     }
 

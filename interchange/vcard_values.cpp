@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "interchange/text_scan.h"
+
 namespace quendle::interchange {
 
 namespace {
@@ -65,26 +67,28 @@ std::optional<std::string> convertToUtf8(std::string_view bytes, std::string_vie
 void unescapeInto(std::string& out, std::string_view value,
                   std::optional<std::string_view> commaJoin) {
     out.clear();
-    std::size_t run = 0;  // the start of the bytes not copied yet
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        const char c = value[i];
-        if (c == ',' && commaJoin) {
-            out.append(value.substr(run, i - run));
-            out += *commaJoin;
-            run = i + 1;
-        } else if (c == '\\' && i + 1 < value.size()) {
-            out.append(value.substr(run, i - run));
-            const char next = value[++i];
-            if (next == 'n' || next == 'N')
-                out += '\n';
-            else if (next == '\\' || next == ';' || next == ',')
-                out += next;
-            else
-                (out += '\\') += next;
-            run = i + 1;
+    const char comma = commaJoin ? ',' : '\\';
+    while (true) {
+        const std::size_t at = findEither(value, '\\', comma);
+        if (at == std::string_view::npos || (at + 1 == value.size() && value[at] == '\\')) {
+            out.append(value);
+            return;
         }
+        out.append(value.substr(0, at));
+        if (value[at] == ',') {
+            out += *commaJoin;
+            value.remove_prefix(at + 1);
+            continue;
+        }
+        const char next = value[at + 1];
+        if (next == 'n' || next == 'N')
+            out += '\n';
+        else if (next == '\\' || next == ';' || next == ',')
+            out += next;
+        else
+            (out += '\\') += next;
+        value.remove_prefix(at + 2);
     }
-    out.append(value.substr(run));
 }
 
 std::size_t splitComponents(std::string_view value, std::optional<std::string_view> commaJoin,

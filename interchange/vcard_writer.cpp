@@ -1,6 +1,7 @@
 // Writes a card as one vCard 4.0, straight from the card's CP437 bytes.
 #include <array>
 
+#include "interchange/text_scan.h"
 #include "interchange/vcard.h"
 
 namespace quendle::interchange {
@@ -15,6 +16,7 @@ constexpr std::size_t kFoldAt = 75;
 struct Encoded {
     std::array<char, 4> bytes;
     std::size_t size;
+    bool itself;  // the byte stands for itself
 };
 
 const std::array<Encoded, 256>& escapedUtf8() {
@@ -26,6 +28,7 @@ const std::array<Encoded, 256>& escapedUtf8() {
                                                                  : cp437ToUtf8(std::string(1, c));
             auto& entry = t[static_cast<std::size_t>(byte)];
             entry.size = text.size();
+            entry.itself = text == std::string(1, c);
             std::copy(text.begin(), text.end(), entry.bytes.begin());
         }
         return t;
@@ -35,13 +38,15 @@ const std::array<Encoded, 256>& escapedUtf8() {
 
 void appendText(std::string& out, std::string_view cp437) {
     const auto& table = escapedUtf8();
-    for (unsigned char byte : cp437) {
-        const Encoded& e = table[byte];
-        if (e.size == 1)
-            out += e.bytes[0];
-        else
-            out.append(e.bytes.data(), e.size);
+    std::size_t run = 0;  // the start of the bytes that stand for themselves
+    for (std::size_t i = 0; i < cp437.size(); ++i) {
+        const Encoded& e = table[static_cast<unsigned char>(cp437[i])];
+        if (e.itself) continue;
+        out.append(cp437.substr(run, i - run));
+        out.append(e.bytes.data(), e.size);
+        run = i + 1;
     }
+    out.append(cp437.substr(run));
 }
 
 bool isContinuationByte(char c) {
@@ -102,10 +107,12 @@ void appendVcard(std::string& out, const cardfile::CardRecord& record, std::stri
     out += "BEGIN:VCARD\r\nVERSION:4.0\r\nPRODID:-//Quendle//cardport//EN\r\n";
     const std::size_t uidStart = out.size();
     out += "UID:";
-    for (char c : uid) {
-        if (c == '\\' || c == ',' || c == ';') out += '\\';
-        out += c;
+    for (std::size_t at; (at = findAny(uid, "\\,;")) != std::string_view::npos;) {
+        out.append(uid.substr(0, at));
+        (out += '\\') += uid[at];
+        uid.remove_prefix(at + 1);
     }
+    out.append(uid);
     endLine(out, uidStart);
     appendProperty(out, "FN", {name});
     // "Family, Given" is split at its first ", "; a name without one is all family.
