@@ -93,9 +93,17 @@ bool CardDavServer::start() {
         ::execlp("radicale", "radicale", "--config", config.c_str(), nullptr);
         ::_exit(127);
     }
-    bool up =
-        waitUntil([&] { return answers(port_) || ::waitpid(pid_, nullptr, WNOHANG) == pid_; });
-    if (up && answers(port_)) return true;
+    bool exited = false;
+    bool up = waitUntil([&] {
+        if (answers(port_)) return true;
+        exited = ::waitpid(pid_, nullptr, WNOHANG) == pid_;
+        return exited;
+    });
+    if (exited) {
+        pid_ = -1;  // reaped already
+        return false;
+    }
+    if (up) return true;
     stop();
     return false;
 }
