@@ -211,6 +211,19 @@ TEST(SyncPlan, ANameChangedOnTheOtherSideMovesTheCardIntoNameOrder) {
     EXPECT_TRUE(world.inStep());
 }
 
+TEST(SyncPlan, ANameChangedInTheCardFileIsACardDeletedAndAnotherAdded) {
+    SyncWorld world = SyncWorld::synced({card("Adams, Ann", "1"), card("Brown, Bob", "2")});
+    std::string annFile = world.fileOf("Adams").href;
+    world.editCard("Adams", card("Zorn, Ann", "1"));
+    const SyncPlan& plan = world.sync();
+    EXPECT_EQ(plan.removals, (std::vector<std::string>{annFile}));
+    ASSERT_EQ(plan.writes.size(), 1u);
+    EXPECT_NE(plan.writes[0].href, annFile);
+    EXPECT_EQ(plan.toVdir, (SideCounts{1, 0, 1}));
+    EXPECT_EQ(namesOf(world.cards), (std::vector<std::string>{"Brown, Bob", "Zorn, Ann"}));
+    EXPECT_TRUE(world.inStep());
+}
+
 TEST(SyncPlan, ACardChangedOnBothSidesKeepsThisSidesAndAddsTheOtherAsASecondCard) {
     SyncWorld world = SyncWorld::synced({card("Adams, Ann", "1")});
     std::string annFile = world.fileOf("Adams").href;
