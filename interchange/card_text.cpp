@@ -191,11 +191,7 @@ std::string cp437ToUtf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 2);
     for (unsigned char byte : bytes) {
-        const char32_t c = byte == 255 ? U'\u00A0' : platform::cp437ToUnicode(byte);
-        char encoded[U8_MAX_LENGTH];
-        std::int32_t n = 0;
-        U8_APPEND_UNSAFE(encoded, n, static_cast<UChar32>(c));
-        out.append(encoded, static_cast<std::size_t>(n));
+        platform::appendUtf8(out, byte == 255 ? U'\u00A0' : platform::cp437ToUnicode(byte));
     }
     return out;
 }

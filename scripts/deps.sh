@@ -20,12 +20,6 @@ command -v mandoc >/dev/null || need+=(mandoc)
 command -v man >/dev/null || need+=(man-db)
 # The Debian package: dpkg-shlibdeps finds its dependencies.
 command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
-# cardport's readers: CSV, JSON, and Unicode for the card text.
-[ -f /usr/include/csv.h ] || need+=(libcsv-dev)
-[ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
-[ -f /usr/include/unicode/translit.h ] || need+=(libicu-dev)
-command -v radicale >/dev/null || need+=(radicale)
-command -v vdirsyncer >/dev/null || need+=(vdirsyncer)
 # The PDF printer: cairo and fontconfig, a font with every CP437 glyph, and
 # poppler's tools, with which the tests read the PDFs.
 command -v pkg-config >/dev/null || need+=(pkg-config)
@@ -33,6 +27,13 @@ command -v pkg-config >/dev/null || need+=(pkg-config)
 [ -f /usr/include/fontconfig/fontconfig.h ] || need+=(libfontconfig-dev)
 [ -f /usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf ] || need+=(fonts-dejavu-core)
 command -v pdftotext >/dev/null || need+=(poppler-utils)
+# cardport's readers: CSV, JSON, and Unicode for the card text.
+[ -f /usr/include/csv.h ] || need+=(libcsv-dev)
+[ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
+[ -f /usr/include/unicode/translit.h ] || need+=(libicu-dev)
+# cardport sync's end-to-end test: a CardDAV server and vdirsyncer.
+command -v radicale >/dev/null || need+=(radicale)
+command -v vdirsyncer >/dev/null || need+=(vdirsyncer)
 if [ ${#need[@]} -gt 0 ]; then
   SUDO=""
   [ "$(id -u)" -eq 0 ] || SUDO=sudo
