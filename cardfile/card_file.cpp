@@ -54,7 +54,7 @@ CardFile::CardFile(CardFile&& other) noexcept { *this = std::move(other); }
 
 CardFile& CardFile::operator=(CardFile&& other) noexcept {
     if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ >= 0) closer_.close(fd_);
         fd_ = other.fd_;
         path_ = std::move(other.path_);
         access_ = other.access_;
@@ -119,6 +119,7 @@ void CardFile::open(std::string_view name) {
 
 void CardFile::close() {
     if (fd_ < 0) return;
+    closer_.wait();
     int fd = fd_;
     fd_ = -1;
     lock_.reset();
@@ -126,6 +127,7 @@ void CardFile::close() {
 }
 
 void CardFile::releaseLock() {
+    closer_.wait();
     lock_.reset();
     if (access_ == Access::Writable) access_ = Access::Protected;
 }
@@ -216,20 +218,23 @@ void CardFile::remember() {
     if (::fstat(fd_, &seen_) != 0) platform::throwErrno(path_.string());
 }
 
+void CardFile::readThrough(int fd) {
+    closer_.close(fd_);
+    fd_ = fd;
+}
+
 void CardFile::apply(const CardFileEdit& edit) {
     requireWritable();
+    closer_.wait();
     if (changedOnDisk()) {
         int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         if (fd < 0) platform::throwErrno(path_.string());
-        ::close(fd_);
-        fd_ = fd;
+        readThrough(fd);
         remember();
         inOrder_ = false;
     }
-    int fd = rewriteInNameOrder(fd_, path_, edit,
-                                inOrder_ ? SourceOrder::ByName : SourceOrder::Unknown);
-    ::close(fd_);
-    fd_ = fd;
+    readThrough(rewriteInNameOrder(fd_, path_, edit,
+                                   inOrder_ ? SourceOrder::ByName : SourceOrder::Unknown));
     // A descriptor on the new file sees its own change time: this is the file
     // as this object wrote it.
     remember();

@@ -17,6 +17,7 @@
 #include "cardfile/card_file_lock.h"
 #include "cardfile/card_file_rewrite.h"
 #include "cardfile/card_record.h"
+#include "platform/background_closer.h"
 
 namespace quendle::cardfile {
 
@@ -83,6 +84,9 @@ private:
     // size or time of change differs).
     bool changedOnDisk() const;
     void remember();
+    // Reads through `fd` from now on; the descriptor of a file replaced
+    // meanwhile is closed in the background.
+    void readThrough(int fd);
 
     int fd_ = -1;
     std::filesystem::path path_;
@@ -92,6 +96,9 @@ private:
     // What the file was when read, and whether it is known to be in name order then.
     struct stat seen_ {};
     bool inOrder_ = false;
+    // Waited for before the next change, so the replaced file's room on the
+    // disk is back, and before another program runs on the file.
+    platform::BackgroundCloser closer_;
 };
 
 // The name without the blanks DOS drops around a file name.

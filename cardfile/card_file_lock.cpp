@@ -52,9 +52,12 @@ void removeCopyLeftBy(int fd, const fs::path& cardFile) {
     if (hasTemporaryName(copy)) removeLeftOverCopy(cardFile.parent_path() / copy);
 }
 
+// Written over the old text, then cut to length: emptied first, the file
+// would give back its block only to take one again, and freeing a block can
+// mean waiting for the disk to trim it.
 bool writeContents(int fd, const std::string& text) {
-    return ::ftruncate(fd, 0) == 0 &&
-           ::pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
+    return ::pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()) &&
+           ::ftruncate(fd, static_cast<off_t>(text.size())) == 0;
 }
 
 // The lock file still bears its name: a holder that let go removes it, and

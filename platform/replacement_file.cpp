@@ -68,11 +68,21 @@ void ReplacementFile::write(std::string_view bytes) {
             throwErrno(path_.string());
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
+        size_ += static_cast<std::uint64_t>(n);
     }
 }
 
 void ReplacementFile::copyFrom(int fd, std::uint64_t offset, std::uint64_t length) {
     flushed_ = false;
+    // A run whose bytes lie at other places within a page in the copy than
+    // in the source is copied by the kernel a piece of a page at a time:
+    // slower than through a buffer (by a third at 150 MB, and slower to
+    // flush). A short run still goes in one call.
+    static const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    if (offset % page != size_ % page && length > kBufferSize) {
+        copyThroughBuffer(fd, offset, length);
+        return;
+    }
     auto from = static_cast<off_t>(offset);
     while (length > 0) {
         ssize_t n = ::copy_file_range(fd, &from, fd_, nullptr, length, 0);
@@ -85,15 +95,16 @@ void ReplacementFile::copyFrom(int fd, std::uint64_t offset, std::uint64_t lengt
         if (n < 0) throwErrno(path_.string());
         if (n == 0) throw errorFromErrno(EIO, path_.string());
         length -= static_cast<std::uint64_t>(n);
+        size_ += static_cast<std::uint64_t>(n);
     }
 }
 
 void ReplacementFile::copyThroughBuffer(int fd, std::uint64_t offset, std::uint64_t length) {
-    constexpr std::uint64_t kBlock = 1 << 20;
-    std::vector<char> buffer(static_cast<std::size_t>(std::min(length, kBlock)));
+    std::vector<char> buffer(static_cast<std::size_t>(std::min(length, kBufferSize)));
     while (length > 0) {
-        ssize_t got = ::pread(fd, buffer.data(), static_cast<std::size_t>(std::min(length, kBlock)),
-                              static_cast<off_t>(offset));
+        ssize_t got =
+            ::pread(fd, buffer.data(), static_cast<std::size_t>(std::min(length, kBufferSize)),
+                    static_cast<off_t>(offset));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) throwErrno(path_.string());
         if (got == 0) throw errorFromErrno(EIO, path_.string());

@@ -33,7 +33,7 @@ public:
     int duplicate() const;
     void write(std::string_view bytes);
     // Appends `length` bytes of the file `fd` from `offset`, in the kernel
-    // where it can (copy_file_range), else through a buffer. Fewer bytes
+    // where it can and it is faster (copy_file_range), else through a buffer. Fewer bytes
     // there than asked for is an input error (EIO).
     void copyFrom(int fd, std::uint64_t offset, std::uint64_t length);
     // Gives the file the target's owner and permissions when the target
@@ -59,12 +59,16 @@ private:
     void discard();
     void copyThroughBuffer(int fd, std::uint64_t offset, std::uint64_t length);
 
+    static constexpr std::uint64_t kBufferSize = 1 << 20;
+
     DeferredSignals deferred_;
     std::filesystem::path path_;
     int fd_ = -1;
     bool committed_ = false;
     bool flushed_ = false;
     bool permissionsTaken_ = false;
+    // Bytes written so far.
+    std::uint64_t size_ = 0;
 };
 
 // The directory a file named `name` lies in, "." for a bare name.

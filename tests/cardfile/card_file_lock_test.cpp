@@ -42,6 +42,21 @@ TEST(CardFileLock, IsOneHolderAtATimeAndSurvivesTheCardFileBeingReplaced) {
     EXPECT_NO_THROW(CardFileLock::acquire(dir / "A.DAT", 0ms));
 }
 
+// Each text is written over the one before, none left behind it: a longer
+// one of a killed holder, then the copy being written, then none.
+TEST(CardFileLock, TheLockFileNamesTheHolderAndTheCopyItIsWriting) {
+    TempDir dir;
+    const fs::path lockFile = dir / ".A.DAT.LCK";
+    writeFile(lockFile, "99999999\nQUgone00\n");
+    CardFileLock lock = CardFileLock::acquire(dir / "A.DAT", 0ms);
+    const std::string holder = std::to_string(::getpid()) + "\n";
+    EXPECT_EQ(test::readFile(lockFile), holder);
+    notePendingCopy(dir / "A.DAT", dir / "QUabc123");
+    EXPECT_EQ(test::readFile(lockFile), holder + "QUabc123\n");
+    notePendingCopy(dir / "A.DAT", {});
+    EXPECT_EQ(test::readFile(lockFile), holder);
+}
+
 TEST(CardFileLock, AWaiterGetsTheLockWhenTheHolderLetsGoInTime) {
     TempDir dir;
     std::optional<CardFileLock> held = CardFileLock::acquire(dir / "A.DAT", 0ms);
