@@ -1,18 +1,24 @@
-// A printer that makes PDF: "pdf:FILE" or "pdf:|COMMAND". The printer's bytes
-// are laid out on QUENDLE_PAPER as a dot-matrix printer would print them, and
-// each job makes one whole PDF: FILE is replaced by it when the job ends, or
-// COMMAND is then run with it as standard input. A job that fails, or is let
-// go unfinished, leaves FILE as it was and runs no command.
+// A printer that makes PDF: "pdf:FILE" or "pdf:|COMMAND". The job's bytes are
+// kept in a spool file while it runs; when it ends, the PDF renderer lays
+// them out on QUENDLE_PAPER as a dot-matrix printer would print them and
+// makes one whole PDF: FILE is replaced by it, or COMMAND is then run with it
+// as standard input. A job that fails, or is let go unfinished, leaves FILE
+// as it was and runs no command.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <vector>
 
+#include "platform/bounded_write.h"
+#include "platform/owned_fd.h"
 #include "platform/paper.h"
-#include "platform/pdf_document.h"
-#include "platform/print_fonts.h"
-#include "platform/print_layout.h"
+#include "platform/pdf_renderer.h"
 #include "platform/printer_target.h"
 #include "platform/replacement_file.h"
 #include "platform/user_notes.h"
@@ -25,17 +31,37 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kPdfMark = "pdf:";
 constexpr std::string_view kCommandMark = "|";
-// cairo hands the PDF out a few bytes at a time.
 constexpr std::size_t kBlockSize = 1 << 16;
 
-// Where the PDF is kept until the job ends: beside FILE, to be renamed over
-// it, or in a temporary file for the command.
+// A file with no name in `directory`, gone when closed. Returns the
+// descriptor, or -1 with errno set.
+int openAnonymousFile(const fs::path& directory) {
+    int fd = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+    // A file system without unnamed files: a named one, unlinked at once.
+    std::string name = (directory / "QUXXXXXX").string();
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0) ::unlink(name.c_str());
+    return fd;
+}
+
+fs::path temporaryDirectory() {
+    const char* dir = std::getenv("TMPDIR");
+    return dir != nullptr && *dir != '\0' ? fs::path(dir) : fs::path("/tmp");
+}
+
+// Where the PDF goes once rendered: a replacement beside FILE, renamed over
+// it, or a temporary file handed to the command.
 class PdfStore {
 public:
     virtual ~PdfStore() = default;
-    virtual void write(std::string_view pdf) = 0;
-    // `printed` tells whether the job laid out any page.
-    virtual void deliver(bool printed) = 0;
+    // The directory the job's spool is kept in.
+    virtual fs::path spoolDirectory() const = 0;
+    // A job of no page is left out altogether.
+    virtual bool skipsEmpty() const = 0;
+    // Renders the spooled job into the store and delivers it; returns the
+    // renderer's notes.
+    virtual std::vector<std::string> deliver(const PdfRendering& rendering, int spool) = 0;
 };
 
 class FileStore : public PdfStore {
@@ -53,14 +79,22 @@ public:
                   [&] { replacement_.emplace(directoryOf(file_)); });
     }
 
-    void write(std::string_view pdf) override {
-        failingAs(transferErrorCode, [&] { replacement_->write(pdf); });
-    }
+    fs::path spoolDirectory() const override { return directoryOf(file_); }
 
     // A job that printed nothing still replaces the file, with a blank page,
     // so that the file always shows the last job.
-    void deliver(bool) override {
+    bool skipsEmpty() const override { return false; }
+
+    std::vector<std::string> deliver(const PdfRendering& rendering, int spool) override {
+        int output = -1;
+        failingAs(transferErrorCode, [&] { output = replacement_->duplicate(); });
+        std::vector<std::string> notes;
+        {
+            OwnedFd pdf(output);
+            notes = renderPdf(rendering, spool, pdf.get());
+        }
         failingAs(transferErrorCode, [&] { replacement_->commit(file_); });
+        return notes;
     }
 
 private:
@@ -85,31 +119,35 @@ public:
     CommandStore(std::string target, std::string_view command, const PrinterSettings& settings)
         : target_(std::move(target)),
           command_{std::string(kCommandMark) + std::string(command), settings.output,
-                   settings.stallLimit},
-          spool_(std::tmpfile(), &std::fclose) {
-        if (!spool_) throw printerError(code::kDeviceTimeout, target_, errno);
-    }
+                   settings.stallLimit} {}
 
-    void write(std::string_view pdf) override {
-        if (std::fwrite(pdf.data(), 1, pdf.size(), spool_.get()) != pdf.size()) fail();
-    }
+    fs::path spoolDirectory() const override { return temporaryDirectory(); }
 
-    // The command reads the whole PDF, then its exit status tells how it
-    // went. A job that printed nothing is not sent: it would cost a sheet.
-    void deliver(bool printed) override {
-        if (!printed) return;
-        std::FILE* spool = spool_.get();
-        if (std::fflush(spool) != 0 || std::fseek(spool, 0, SEEK_SET) != 0) fail();
+    // A job that printed nothing is not sent: it would cost a sheet.
+    bool skipsEmpty() const override { return true; }
+
+    // The command reads the whole PDF, then its exit status tells how it went.
+    std::vector<std::string> deliver(const PdfRendering& rendering, int spool) override {
+        OwnedFd pdf(openAnonymousFile(temporaryDirectory()));
+        if (pdf.get() < 0) fail();
+        std::vector<std::string> notes = renderPdf(rendering, spool, pdf.get());
+        if (::lseek(pdf.get(), 0, SEEK_END) == 0) return notes;
+        if (::lseek(pdf.get(), 0, SEEK_SET) != 0) fail();
         try {
             std::unique_ptr<PrinterTarget> command = openCommandPrinter(command_);
             char block[kBlockSize];
-            std::size_t n;
-            while ((n = std::fread(block, 1, sizeof block, spool)) > 0) command->write({block, n});
-            if (std::ferror(spool)) fail();
+            for (;;) {
+                ssize_t n = ::read(pdf.get(), block, sizeof block);
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) fail();
+                if (n == 0) break;
+                command->write({block, static_cast<std::size_t>(n)});
+            }
             command->finish();
         } catch (const Error& e) {
             throw underOwnName(e);
         }
+        return notes;
     }
 
 private:
@@ -125,7 +163,6 @@ private:
 
     std::string target_;
     PrinterSettings command_;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> spool_;
 };
 
 std::unique_ptr<PdfStore> openStore(const PrinterSettings& settings, std::string_view destination) {
@@ -136,11 +173,9 @@ std::unique_ptr<PdfStore> openStore(const PrinterSettings& settings, std::string
     return std::make_unique<FileStore>(settings.target, destination);
 }
 
-// The paper, with the faces to draw on it found: a failure of either told
-// under the printer's name.
+// The paper, a failure told under the printer's name.
 const Paper& readyPaper(const std::string& target) {
     try {
-        printFaces();
         return paperFromEnvironment();
     } catch (const Error& e) {
         throw printerError(e.code(), target, e.what(), e.sysErrno());
@@ -150,41 +185,29 @@ const Paper& readyPaper(const std::string& target) {
 class PdfPrinter : public PrinterTarget {
 public:
     PdfPrinter(const PrinterSettings& settings, std::string_view destination)
-        : target_(settings.target),
-          paper_(readyPaper(settings.target)),
+        : rendering_{settings.target, readyPaper(settings.target), false, settings.stallLimit},
           store_(openStore(settings, destination)),
-          document_(paper_, [this](std::string_view pdf) { keep(pdf); }),
-          layout_(paper_.linesPerPage, document_) {
-        kept_.reserve(kBlockSize);
+          spool_(openAnonymousFile(store_->spoolDirectory())) {
+        if (spool_.get() < 0) throw printerError(code::kDeviceTimeout, rendering_.target, errno);
+        rendering_.skipEmpty = store_->skipsEmpty();
     }
 
-    void write(std::string_view bytes) override { layout_.feed(bytes); }
+    void write(std::string_view bytes) override {
+        if (int err = writeAll(spool_.get(), bytes); err != 0) {
+            throw printerError(transferErrorCode(err), rendering_.target, err);
+        }
+    }
 
     void finish() override {
-        layout_.finish();
-        document_.finish();
-        store_->write(kept_);
-        store_->deliver(document_.pages() > 0);
-        if (layout_.skippedCodes() > 0) {
-            tellUser("printer " + target_ + ": " + std::to_string(layout_.skippedCodes()) +
-                     " unknown control codes skipped");
+        for (const std::string& note : store_->deliver(rendering_, spool_.get())) {
+            tellUser("printer " + rendering_.target + ": " + note);
         }
     }
 
 private:
-    void keep(std::string_view pdf) {
-        kept_.append(pdf);
-        if (kept_.size() < kBlockSize) return;
-        store_->write(kept_);
-        kept_.clear();
-    }
-
-    std::string target_;
-    const Paper& paper_;
+    PdfRendering rendering_;
     std::unique_ptr<PdfStore> store_;
-    std::string kept_;
-    PdfDocument document_;
-    PrintLayout layout_;
+    OwnedFd spool_;
 };
 
 }  // namespace

@@ -116,11 +116,15 @@ int spawnAndWait(const fs::path& path, std::vector<std::string> argv) {
 
 }  // namespace
 
-std::vector<fs::path> programDirectories() {
-    std::vector<fs::path> directories;
+fs::path executableDirectory() {
     std::error_code ec;
     fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) directories.push_back(self.parent_path());
+    return ec ? fs::path() : self.parent_path();
+}
+
+std::vector<fs::path> programDirectories() {
+    std::vector<fs::path> directories;
+    if (fs::path self = executableDirectory(); !self.empty()) directories.push_back(self);
 
     const char* path = std::getenv("PATH");
     std::string_view list = path != nullptr ? path : kDefaultPath;

@@ -10,6 +10,9 @@
 
 namespace quendle::platform {
 
+// The directory of the running executable; empty when it cannot be told.
+std::filesystem::path executableDirectory();
+
 // Where programs are looked for: the running executable's directory, then
 // each directory of PATH (an empty entry meaning the current directory).
 std::vector<std::filesystem::path> programDirectories();

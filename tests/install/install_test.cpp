@@ -46,6 +46,21 @@ TEST(Install, PutsProgramsPagesAndDocumentsUnderThePrefix) {
     EXPECT_EQ(version.out, std::string("quendle ") + QUENDLE_VERSION + "\n");
 }
 
+// The installed programs print to PDF through the installed renderer, and
+// load no drawing library themselves.
+TEST(Install, ProgramsPrintPdfWithTheInstalledRendererAndLinkNoDrawingLibrary) {
+    TempDir prefix;
+    install(prefix.path());
+    TempDir work;
+    EXPECT_EQ(obbelinPdfPages(prefix / "bin", work.path()), 3);
+    for (const std::string& program : installedPrograms()) {
+        EXPECT_EQ(drawingLibraries(prefix / "bin" / program), std::vector<std::string>{})
+            << program;
+    }
+    EXPECT_NE(drawingLibraries(prefix / QUENDLE_PDF_RENDERER_INSTALLED),
+              std::vector<std::string>{});
+}
+
 // A delete packs the card file with trunsel, found beside the installed
 // quendle although no folder of the build is on PATH.
 TEST(Install, InstalledCardManagerPacksWithTheTrunselBesideIt) {

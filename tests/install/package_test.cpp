@@ -42,6 +42,9 @@ TEST(DebianPackage, UnpacksIntoWorkingProgramsAndPages) {
     ASSERT_EQ(runCommand({"dpkg-deb", "-x", package.string(), root.string()}).status, 0);
     EXPECT_EQ(missingFiles(root / "usr"), std::vector<std::string>{});
 
+    TempDir work;
+    EXPECT_EQ(obbelinPdfPages(root / "usr/bin", work.path()), 3);
+
     CommandResult version = runCommand({(root / "usr/bin/quendle").string(), "--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, std::string("quendle ") + QUENDLE_VERSION + "\n");
