@@ -6,7 +6,10 @@
 // - idle: wake-ups, bytes sent to the terminal and CPU time over a span,
 //   against a shell waiting for a line;
 // - the latency of Down, against a raw `cat` echoing the same bytes.
+// Given another quendle (a build of an earlier version), its start-up is
+// measured in the same rounds, for a before-and-after in one run.
 // Run by hand: terminal_costs [idle seconds, default 20] [cards, default 1000]
+//              [other quendle]
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -189,9 +192,9 @@ double shellStartUp(const fs::path& dir) {
     return msSince(start);
 }
 
-double quendleStartUp(const fs::path& dir) {
+double quendleStartUp(const fs::path& dir, const fs::path& program) {
     auto start = Clock::now();
-    PtyProgram quendle({quendlePath().string()}, dir);
+    PtyProgram quendle({program.string()}, dir);
     if (!quendle.waitFor("CARDS:")) throw std::runtime_error("quendle showed no status line");
     double elapsed = msSince(start);
     quendle.send("\033x");  // Alt-X
@@ -199,26 +202,38 @@ double quendleStartUp(const fs::path& dir) {
     return elapsed;
 }
 
-void startUp(const fs::path& dir) {
-    std::vector<double> shell, quendle;
+void startUp(const fs::path& dir, const fs::path& other) {
+    std::vector<double> shell, quendle, others;
     for (int i = 0; i < 15; ++i) {
         shell.push_back(shellStartUp(dir));
-        quendle.push_back(quendleStartUp(dir));
+        quendle.push_back(quendleStartUp(dir, quendlePath()));
+        if (!other.empty()) others.push_back(quendleStartUp(dir, other));
     }
     std::printf("start-up, median of 15:        quendle %7.2f ms   shell line %7.2f ms   %.2fx\n",
                 median(quendle), median(shell), median(quendle) / median(shell));
-    std::vector<double> dirtyShell, dirtyQuendle;
+    if (!other.empty()) {
+        std::printf("                     the other %7.2f ms                         %.2fx\n",
+                    median(others), median(others) / median(shell));
+    }
+    std::vector<double> dirtyShell, dirtyQuendle, dirtyOthers;
     fs::path dirty = dir.parent_path() / "dirty.bin";
     for (int i = 0; i < 5; ++i) {
         dirtyTheDisk(dirty);
         dirtyShell.push_back(shellStartUp(dir));
         dirtyTheDisk(dirty);
-        dirtyQuendle.push_back(quendleStartUp(dir));
+        dirtyQuendle.push_back(quendleStartUp(dir, quendlePath()));
+        if (other.empty()) continue;
+        dirtyTheDisk(dirty);
+        dirtyOthers.push_back(quendleStartUp(dir, other));
     }
     fs::remove(dirty);
     std::printf("after 200 MB unflushed, of 5:  quendle %7.2f ms   shell line %7.2f ms   %.2fx\n",
                 median(dirtyQuendle), median(dirtyShell),
                 median(dirtyQuendle) / median(dirtyShell));
+    if (!other.empty()) {
+        std::printf("                     the other %7.2f ms                         %.2fx\n",
+                    median(dirtyOthers), median(dirtyOthers) / median(dirtyShell));
+    }
 }
 
 struct IdleFigures {
@@ -295,6 +310,7 @@ void downLatency(const fs::path& dir) {
 int main(int argc, char** argv) {
     int seconds = argc > 1 ? std::atoi(argv[1]) : 20;
     int cards = argc > 2 ? std::atoi(argv[2]) : 1000;
+    fs::path other = argc > 3 ? fs::absolute(argv[3]) : fs::path();
     // A card directory on the disk (not a RAM file system), made afresh.
     std::string pattern = (fs::temp_directory_path() / "quendle-costs-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) return 1;
@@ -304,7 +320,7 @@ int main(int argc, char** argv) {
     writeCards(dir / "QUIL.DAT", cards);
     std::printf("%d cards in %s\n", cards, dir.c_str());
     try {
-        startUp(dir);
+        startUp(dir, other);
         idleCosts(dir, seconds);
         downLatency(dir);
     } catch (const std::exception& e) {

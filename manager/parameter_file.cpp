@@ -1,7 +1,7 @@
 #include "manager/parameter_file.h"
 
 #include <array>
-#include <cerrno>
+#include <optional>
 
 #include "cardfile/card_record.h"
 #include "manager/text_file.h"
@@ -64,14 +64,10 @@ std::vector<std::string> parseParameterItems(std::string_view text) {
 }
 
 void readParameterFile(ManagerState& state) {
-    std::string text;
-    try {
-        text = readWholeFile(platform::resolveDosName(kParameterFileName));
-    } catch (const platform::Error& error) {
-        if (error.sysErrno() == ENOENT) return;
-        throw;
-    }
-    std::vector<std::string> items = parseParameterItems(text);
+    std::optional<std::string> text =
+        readWholeFileIfAny(platform::resolveDosName(kParameterFileName));
+    if (!text) return;
+    std::vector<std::string> items = parseParameterItems(*text);
     std::array<std::string*, kItemCount> targets{&state.comPort, &state.dialMode, &state.dataFile,
                                                  &state.modemString};
     for (std::size_t i = 0; i < kItemCount && i < items.size(); ++i) {

@@ -17,11 +17,8 @@ struct OpenFile {
     ~OpenFile() { ::close(fd); }
 };
 
-}  // namespace
-
-std::string readWholeFile(const std::filesystem::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) platform::throwErrno(path.string());
+// Reads the descriptor to its end and closes it.
+std::string readOpenFile(int fd, const std::filesystem::path& path) {
     OpenFile file{fd};
     std::string text;
     char buffer[4096];
@@ -34,6 +31,25 @@ std::string readWholeFile(const std::filesystem::path& path) {
         if (got == 0) return text;
         text.append(buffer, static_cast<std::size_t>(got));
     }
+}
+
+int openForReading(const std::filesystem::path& path) {
+    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+}  // namespace
+
+std::string readWholeFile(const std::filesystem::path& path) {
+    int fd = openForReading(path);
+    if (fd < 0) platform::throwErrno(path.string());
+    return readOpenFile(fd, path);
+}
+
+std::optional<std::string> readWholeFileIfAny(const std::filesystem::path& path) {
+    int fd = openForReading(path);
+    if (fd < 0 && errno == ENOENT) return std::nullopt;
+    if (fd < 0) platform::throwErrno(path.string());
+    return readOpenFile(fd, path);
 }
 
 }  // namespace quendle::manager

@@ -2,10 +2,14 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace quendle::manager {
 
 std::string readWholeFile(const std::filesystem::path& path);
+
+// None when there is no such file: the usual case needs no exception.
+std::optional<std::string> readWholeFileIfAny(const std::filesystem::path& path);
 
 }  // namespace quendle::manager

@@ -275,6 +275,13 @@ public:
             ::tcsetattr(STDIN_FILENO, TCSANOW, &modes);
             def_prog_mode();
         }
+        // Until it has once come back from endwin, ncurses flushes its
+        // output after every cursor move: a page went out in some sixty small
+        // writes. Suspended and back before anything is drawn, each frame goes
+        // out in a few buffer-sized writes. Colours start after that, so that
+        // coming back does not reset the terminal's palette.
+        endwin();
+        doupdate();
         useColour_ = colours_ >= 8 && has_colors() && start_color() == OK;
         if (!useColour_) colours_ = 0;
     }
@@ -451,11 +458,14 @@ Terminal::~Terminal() {
     hooks_.reset();
 }
 
+// The page is drawn at the next render, before the next key is waited for or
+// when the screen is presented: a page put on view and then completed (the
+// status line) goes out as one frame.
 void Terminal::enterCurses() {
     if (!curses_) curses_ = std::make_unique<Curses>(colours_);
     restore.inCurses = 1;
     inCurses_ = true;
-    draw(true);
+    fullDrawDue_ = true;
 }
 
 void Terminal::leaveCurses() {
@@ -465,13 +475,19 @@ void Terminal::leaveCurses() {
 }
 
 void Terminal::draw(bool full) {
+    fullDrawDue_ = false;
     drawnRevision_ = screen_.revision();
     drawn_ = screen_.picture();
     curses_->draw(screen_, full);
 }
 
 void Terminal::render() {
-    if (!inCurses_ || drawnRevision_ == screen_.revision()) return;
+    if (!inCurses_) return;
+    if (fullDrawDue_) {
+        draw(true);
+        return;
+    }
+    if (drawnRevision_ == screen_.revision()) return;
     if (drawn_ == screen_.picture()) {
         drawnRevision_ = screen_.revision();
         return;

@@ -5,7 +5,8 @@
 // Page 0 is the terminal's own screen, the shell's as it was before the card
 // manager started: while it is on view the terminal is left in its normal
 // mode for outside programs. Pages 1 to 3 are drawn on the alternate screen
-// in full-screen (curses) mode, entered whenever such a page comes on view.
+// in full-screen (curses) mode, entered whenever such a page comes on view;
+// the page is drawn at the next render, as every change is.
 #pragma once
 
 #include <chrono>
@@ -77,6 +78,7 @@ private:
     std::unique_ptr<ProcessHooks> hooks_;
     std::unique_ptr<Curses> curses_;  // made when a page other than 0 first comes on view
     bool inCurses_ = false;
+    bool fullDrawDue_ = false;  // curses entered, its first frame not yet drawn
     bool consoleLocks_ = false;
     std::optional<std::uint64_t> drawnRevision_;
     // What the last draw showed: a change of revision that leaves it the

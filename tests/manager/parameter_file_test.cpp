@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/error.h"
@@ -98,6 +99,19 @@ TEST(ParameterFile, AMissingFileLeavesTheBuiltInValues) {
     manager::readParameterFile(state);
     EXPECT_EQ(state.dataFile, "QUIL.DAT");
     EXPECT_EQ(state.modemString, "ATV1");
+}
+
+// Only a file that is not there is taken for none; one that cannot be read
+// is reported.
+TEST(ParameterFile, AFileThatCannotBeReadIsReported) {
+    TempDir dir;
+    ChangeDir inDir(dir.path());
+    std::filesystem::create_symlink("QUIL.PRM", dir / "QUIL.PRM");  // opens as ELOOP
+    ManagerState state;
+    EXPECT_THROW(manager::readParameterFile(state), platform::Error);
+    std::filesystem::remove(dir / "QUIL.PRM");
+    std::filesystem::create_directory(dir / "QUIL.PRM");  // reads as EISDIR
+    EXPECT_THROW(manager::readParameterFile(state), platform::Error);
 }
 
 TEST(ParameterFile, IsFoundWhateverTheCaseOfItsName) {

@@ -75,6 +75,29 @@ TEST(QuendleInTerminal, StartUpAndQuitWaitForNoDiskFlush) {
     EXPECT_EQ(readFile(trace), "");
 }
 
+// The first screen, its status line included, goes out in a few writes (it
+// once took some seventy, one after every cursor move), and the terminal's
+// colour palette is not reset on the way.
+TEST(QuendleInTerminal, TheFirstScreenGoesOutInAFewWrites) {
+    if (!haveTmux() || !straceUsable()) GTEST_SKIP() << "needs tmux and strace";
+    TempDir dir;
+    writeFile(dir / "QUIL.DAT", cardFileBytes({"ADAMS", "BAKER", "CLARK"}));
+    const std::string trace = (dir / "writes").string();
+    TmuxSession tmux(dir.path(), 80, 25, {"ASAN_OPTIONS=detect_leaks=0"}, {"quendle"},
+                     {"strace", "-qq", "-s", "65536", "-o", trace, "-e", "trace=write"});
+    ASSERT_TRUE(tmux.waitFor("CARDS:  3")) << tmux.screen();
+    std::string writes = readFile(trace);
+    std::size_t toTerminal = 0;
+    for (std::size_t at = 0; (at = writes.find("write(1, ", at)) != std::string::npos; ++at) {
+        ++toTerminal;
+    }
+    EXPECT_GE(toTerminal, 1u) << writes;
+    EXPECT_LE(toTerminal, 8u) << writes;  // a clock tick may add one
+    EXPECT_EQ(writes.find("\\33]104"), std::string::npos) << "palette reset:\n" << writes;
+    tmux.keys("M-x");
+    ASSERT_TRUE(tmux.waitFor("EXIT 0")) << tmux.screen();
+}
+
 TEST(QuendleInTerminal, RefusesATerminalSmallerThan80By25) {
     if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
     TempDir dir;
