@@ -3,6 +3,7 @@
 #include <optional>
 #include <string_view>
 
+#include "interchange/card_sync.h"
 #include "interchange/export.h"
 #include "interchange/import.h"
 #include "platform/program_info.h"
@@ -14,6 +15,7 @@ namespace {
 constexpr std::string_view kUsage =
     "Usage: cardport import [--from vcard|csv|json|vdir] [--verbose] SOURCE... CARDFILE\n"
     "       cardport export [--to vcard|csv|json] CARDFILE [DEST]\n"
+    "       cardport sync CARDFILE VDIR\n"
     "       cardport --help | --version\n";
 
 constexpr std::string_view kHelp =
@@ -24,6 +26,9 @@ constexpr std::string_view kHelp =
     "           missing) in name order; cards already there are not added again\n"
     "  export   writes the cards of CARDFILE to DEST, or to standard output when\n"
     "           DEST is absent or \"-\"\n"
+    "  sync     keeps CARDFILE and the vdir VDIR (one vCard file per card) in\n"
+    "           step: what changed on either side since the last sync goes to\n"
+    "           the other\n"
     "\n"
     "  --from FORMAT  the sources' format; else told by the extension (.vcf,\n"
     "                 .csv, .json, a directory for a vdir), else by the content\n"
@@ -103,6 +108,12 @@ int exportCommand(const std::vector<std::string>& args, int outputFd, std::ostre
     return runExport(request, outputFd, err);
 }
 
+int syncCommand(const std::vector<std::string>& args, std::ostream& err) {
+    const CommandLine line = parseCommand(args, "", false);
+    if (line.operands.size() != 2) throw UsageError{"sync needs a card file and a vdir"};
+    return syncCardFile(line.operands[0], line.operands[1], err);
+}
+
 }  // namespace
 
 int runCardport(const std::vector<std::string>& args, int outputFd, std::ostream& err) {
@@ -113,6 +124,7 @@ int runCardport(const std::vector<std::string>& args, int outputFd, std::ostream
         }
         if (!args.empty() && args[0] == "import") return importCommand(args, err);
         if (!args.empty() && args[0] == "export") return exportCommand(args, outputFd, err);
+        if (!args.empty() && args[0] == "sync") return syncCommand(args, err);
         throw UsageError{args.empty() ? "a command is needed" : "unknown command " + args[0]};
     } catch (const UsageError& e) {
         err << "cardport: " << e.problem << '\n' << kUsage;

@@ -1,4 +1,4 @@
-// The cardport command line: import, export, --help and --version.
+// The cardport command line: import, export, sync, --help and --version.
 #pragma once
 
 #include <ostream>

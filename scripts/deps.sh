@@ -31,6 +31,9 @@ command -v pdftotext >/dev/null || need+=(poppler-utils)
 [ -f /usr/include/csv.h ] || need+=(libcsv-dev)
 [ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
 [ -f /usr/include/unicode/translit.h ] || need+=(libicu-dev)
+# cardport sync's end-to-end test: a CardDAV server and vdirsyncer.
+command -v radicale >/dev/null || need+=(radicale)
+command -v vdirsyncer >/dev/null || need+=(vdirsyncer)
 if [ ${#need[@]} -gt 0 ]; then
   SUDO=""
   [ "$(id -u)" -eq 0 ] || SUDO=sudo

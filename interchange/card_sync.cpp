@@ -1,0 +1,272 @@
+#include "interchange/card_sync.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "cardfile/card_file.h"
+#include "cardfile/card_file_lock.h"
+#include "cardfile/card_file_rewrite.h"
+#include "cardfile/stale_temporaries.h"
+#include "interchange/card_text.h"
+#include "interchange/descriptor.h"
+#include "interchange/file_text.h"
+#include "interchange/summary.h"
+#include "interchange/sync_plan.h"
+#include "interchange/sync_state.h"
+#include "interchange/vcard.h"
+#include "interchange/vcard_update.h"
+#include "interchange/vdir.h"
+#include "platform/dos_names.h"
+#include "platform/error.h"
+#include "platform/replacement_file.h"
+
+namespace quendle::interchange {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A reason to stop the sync, reported as it stands.
+class Refusal : public std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// A random (version 4) UUID.
+std::string newUuid() {
+    static std::random_device random;
+    std::uint8_t bytes[16];
+    for (std::size_t i = 0; i < sizeof bytes; i += 4) {
+        std::uint32_t word = random();
+        for (std::size_t k = 0; k < 4; ++k)
+            bytes[i + k] = static_cast<std::uint8_t>(word >> (8 * k));
+    }
+    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);
+    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string uuid;
+    for (std::size_t i = 0; i < sizeof bytes; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) uuid += '-';
+        uuid += kHex[bytes[i] >> 4];
+        uuid += kHex[bytes[i] & 15];
+    }
+    return uuid;
+}
+
+// The vdir's files as read, each card with what its mapping could not keep.
+struct VdirContents {
+    std::vector<VdirCard> cards;
+    std::vector<MappingCounts> counts;
+    std::unordered_map<std::string_view, std::size_t> byHref;  // views of the cards' hrefs
+
+    const VdirCard* find(std::string_view href) const {
+        auto found = byHref.find(href);
+        return found == byHref.end() ? nullptr : &cards[found->second];
+    }
+};
+
+VdirContents readVdir(const fs::path& vdir) {
+    VdirContents contents;
+    std::vector<std::string> names = listVcardFiles(vdir);
+    contents.cards.reserve(names.size());
+    contents.counts.reserve(names.size());
+    for (std::string& href : names) {
+        fs::path path = vdir / href;
+        FileText file(path);
+        std::string_view bytes = file.text();
+        std::vector<ImportedCard> cards = readVcards(bytes, path.string());
+        if (cards.size() != 1) {
+            throw Refusal(path.string() + ": holds " + std::to_string(cards.size()) +
+                          " cards; a vdir file holds one");
+        }
+        contents.counts.push_back(cards[0].counts);
+        contents.cards.push_back(
+            {std::move(href), std::move(cards[0].uid), contentHash(bytes), cards[0].record});
+    }
+    for (std::size_t i = 0; i < contents.cards.size(); ++i) {
+        contents.byHref.emplace(contents.cards[i].href, i);
+    }
+    return contents;
+}
+
+SyncState readState(const fs::path& vdir) {
+    fs::path path = vdir / kSyncStateName;
+    std::error_code ec;
+    if (!fs::exists(path, ec)) return {};
+    return parseSyncState(FileText(path).text(), path.string());
+}
+
+void prepareVdir(const fs::path& vdir) {
+    std::error_code ec;
+    fs::create_directory(vdir, ec);
+    if (ec) throw platform::errorFromErrno(ec.value(), vdir.string());
+    if (!fs::is_directory(vdir, ec)) throw platform::errorFromErrno(ENOTDIR, vdir.string());
+}
+
+// A file changed since it was read (a vdir tool at work beside us) is neither
+// written over nor removed: the next sync sees the change.
+std::string unchangedSinceRead(const fs::path& vdir, const std::string& href,
+                               std::uint64_t seenHash) {
+    fs::path path = vdir / href;
+    FileText file(path);
+    if (contentHash(file.text()) != seenHash) {
+        throw Refusal(path.string() + ": changed during the sync; sync again");
+    }
+    return std::string(file.text());
+}
+
+// The bytes of a card's file. A file that is there keeps what the card cannot
+// hold.
+std::string writtenOver(const fs::path& vdir, const VcardWrite& write, const VdirContents& seen) {
+    const VdirCard* old = seen.find(write.href);
+    if (old == nullptr) return writeVcard(write.record, write.uid);
+    return updatedVcard(unchangedSinceRead(vdir, write.href, old->fileHash), write.record,
+                        write.uid);
+}
+
+// The card file as the card manager counts it: a last fragment of 76 bytes
+// or more is a card, completed with blanks.
+std::vector<cardfile::CardRecord> cardsOf(std::string_view bytes) {
+    std::vector<cardfile::CardRecord> cards;
+    auto count = static_cast<std::size_t>(cardfile::cardCountForLength(bytes.size()));
+    cards.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        cards.emplace_back(
+            bytes.substr(std::min(bytes.size(), i * cardfile::kRecordSize), cardfile::kRecordSize));
+    }
+    return cards;
+}
+
+// The card file as it is, read under its lock; one that is missing reads as
+// empty and is made so.
+struct CardFileRead {
+    std::vector<cardfile::CardRecord> cards;
+    bool missing = false;
+};
+
+CardFileRead readCardFile(const fs::path& path) {
+    CardFileRead read;
+    std::error_code ec;
+    read.missing = !fs::exists(path, ec);
+    if (!read.missing) read.cards = cardsOf(FileText(path).text());
+    return read;
+}
+
+void writeCardFile(const fs::path& path, const CardFileRead& read, const SyncPlan& plan) {
+    if (!plan.cardsChanged) {
+        if (read.missing) platform::ReplacementFile(platform::directoryOf(path)).commit(path);
+        return;
+    }
+    Descriptor source(::open(read.missing ? "/dev/null" : path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (source.get() < 0) platform::throwErrno(path.string());
+    Descriptor written(cardfile::rewriteInNameOrder(source.get(), path, plan.edit,
+                                                    cardfile::SourceOrder::Unknown));
+}
+
+// Carries out the plan: the card file, then the vdir, then the state.
+void carryOut(SyncPlan& plan, const fs::path& cardPath, const CardFileRead& cardFile,
+              const fs::path& vdir, const VdirContents& seen, const SyncState& lastState,
+              const std::string& absoluteCardPath) {
+    writeCardFile(cardPath, cardFile, plan);
+    std::unordered_map<std::string, std::uint64_t> written;
+    for (const VcardWrite& write : plan.writes) {
+        std::string bytes = writtenOver(vdir, write, seen);
+        replaceFile(vdir, write.href, bytes);
+        written[write.href] = contentHash(bytes);
+    }
+    for (const std::string& href : plan.removals) {
+        unchangedSinceRead(vdir, href, seen.find(href)->fileHash);
+        fs::path path = vdir / href;
+        if (::unlink(path.c_str()) != 0) platform::throwErrno(path.string());
+    }
+    for (SyncedCard& synced : plan.state) {
+        auto found = written.find(synced.href);
+        if (found != written.end()) synced.fileHash = found->second;
+    }
+    SyncState state{absoluteCardPath, std::move(plan.state)};
+    std::error_code ec;
+    if (state != lastState || !fs::exists(vdir / kSyncStateName, ec)) {
+        replaceFile(vdir, std::string(kSyncStateName), formatSyncState(state));
+    }
+}
+
+void report(const SyncPlan& plan, const VdirContents& vdir, const fs::path& cardPath,
+            const fs::path& vdirPath, std::ostream& err) {
+    auto side = [&](const fs::path& name, const SideCounts& counts) {
+        err << "cardport: " << name.string() << ": " << counted(counts.added, "card", "cards")
+            << " added, " << counts.changed << " changed, " << counts.removed << " removed\n";
+    };
+    side(cardPath, plan.toCardFile);
+    side(vdirPath, plan.toVdir);
+    MappingCounts taken;
+    for (const std::string& href : plan.taken) taken += vdir.counts[vdir.byHref.at(href)];
+    err << "cardport: " << counted(taken.shortenedFields, "field", "fields") << " shortened, "
+        << counted(taken.propertiesNotKept, "property", "properties") << " not kept, "
+        << counted(taken.replacedCharacters, "character", "characters") << " replaced\n";
+    for (const SyncConflict& conflict : plan.conflicts) {
+        err << "cardport: conflict: " << cp437ToUtf8(conflict.name) << ": "
+            << (conflict.kind == SyncConflict::Kind::ChangedOnBoth
+                    ? "changed on both sides; the card file's card is kept and the other "
+                      "added as a second card"
+                    : "changed on one side and deleted on the other; the changed card is kept")
+            << "\n";
+    }
+    for (const std::string& href : plan.unnamed) {
+        err << "cardport: " << (vdirPath / href).string()
+            << ": a card without a name, left alone\n";
+    }
+}
+
+}  // namespace
+
+int syncCardFile(std::string_view cardFileName, const fs::path& vdir, std::ostream& err) {
+    try {
+        cardFileName = cardfile::trimBlanks(cardFileName);
+        if (cardFileName.empty()) throw Refusal("no card file named");
+        prepareVdir(vdir);
+        cardfile::removeStaleTemporaries(vdir);
+        SyncState state = readState(vdir);
+        const fs::path named = platform::resolveDosName(cardFileName);
+        // A symbolic link stays: the file it leads to is locked and replaced.
+        fs::path cardPath = fs::absolute(named).lexically_normal();
+        std::error_code linkError;
+        if (auto real = fs::weakly_canonical(cardPath, linkError); !linkError) cardPath = real;
+        const std::string absoluteCardPath = cardPath.string();
+        if (!state.cardFile.empty() && state.cardFile != absoluteCardPath) {
+            throw Refusal(vdir.string() + " is kept in step with " + state.cardFile +
+                          ", not with " + absoluteCardPath + " (remove " +
+                          (vdir / kSyncStateName).string() + " to pair them afresh)");
+        }
+        cardfile::CardFileLock lock =
+            cardfile::CardFileLock::acquire(cardPath, cardfile::kUtilityLockPatience);
+        CardFileRead cardFile = readCardFile(cardPath);
+        if (cardFile.missing && !state.cards.empty()) {
+            // An empty card file would take every card off the other side.
+            throw Refusal(named.string() + ": the card file is gone; " + vdir.string() +
+                          " was kept in step with it");
+        }
+        VdirContents contents = readVdir(vdir);
+        if (contents.cards.empty() && !state.cards.empty()) {
+            // A vdir emptied by mistake would empty the card file.
+            throw Refusal(vdir.string() + " holds no cards, where the last sync left " +
+                          counted(static_cast<std::int64_t>(state.cards.size()), "card", "cards") +
+                          " (remove " + (vdir / kSyncStateName).string() + " to sync afresh)");
+        }
+        SyncPlan plan = planSync(cardFile.cards, state.cards, contents.cards, newUuid);
+        carryOut(plan, cardPath, cardFile, vdir, contents, state, absoluteCardPath);
+        report(plan, contents, named, vdir, err);
+        return 0;
+    } catch (const std::exception& e) {
+        err << "cardport: " << e.what() << "\n";
+        return 1;
+    }
+}
+
+}  // namespace quendle::interchange

@@ -1,0 +1,17 @@
+// cardport sync: a card file and a vdir kept in step, both ways. The card
+// file is read and replaced in one step under its lock; the vdir's files are
+// replaced one by one, each in one step; the state file goes last, so a sync
+// cut short is completed by the next.
+#pragma once
+
+#include <filesystem>
+#include <ostream>
+#include <string_view>
+
+namespace quendle::interchange {
+
+// Returns the exit status: 0, or 1 after a failure, reported on `err`.
+int syncCardFile(std::string_view cardFileName, const std::filesystem::path& vdir,
+                 std::ostream& err);
+
+}  // namespace quendle::interchange

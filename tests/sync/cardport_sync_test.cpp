@@ -1,0 +1,222 @@
+// cardport sync as a process: what it writes into a vdir, what it leaves
+// alone, and the failures that leave both sides as they were.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "cardfile/card_file_lock.h"
+#include "cardfile/card_record.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace quendle::test {
+namespace {
+
+namespace fs = std::filesystem;
+using cardfile::CardRecord;
+using cardfile::Field;
+
+std::string cardBytes(std::string_view name, std::string_view phone) {
+    CardRecord r;
+    r.setField(Field::Name, name);
+    r.setField(Field::Phone1, phone);
+    return std::string(r.bytes());
+}
+
+// A vCard 3.0 as a phone writes it, with a property a card cannot hold.
+std::string vcard(std::string_view uid, std::string_view given, std::string_view family,
+                  std::string_view tel) {
+    std::string u(uid), g(given), f(family), t(tel);
+    return "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + u + "\r\nFN:" + g + " " + f + "\r\nN:" + f + ";" +
+           g + ";;;\r\nTEL:" + t + "\r\nEMAIL:a@example.org\r\nEND:VCARD\r\n";
+}
+
+ProgramResult sync(const fs::path& cardFile, const fs::path& vdir) {
+    ProgramRun run;
+    run.args = {"sync", cardFile.string(), vdir.string()};
+    return runProgram("cardport", run);
+}
+
+// Every file under `dir`, by name, with its bytes.
+std::map<std::string, std::string> filesIn(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        if (entry.is_regular_file()) {
+            files[fs::relative(entry.path(), dir).string()] = readFile(entry.path());
+        }
+    }
+    return files;
+}
+
+struct CardportSync : ::testing::Test {
+    TempDir dir;
+    fs::path cardFile = dir / "QUIL.DAT";
+    fs::path vdir = dir / "vdir";
+    std::optional<cardfile::CardFileLock> held;
+};
+
+TEST_F(CardportSync, WritesOneFilePerCardAndTakesInTheOthersFiles) {
+    writeFile(cardFile, cardBytes("Brown, Bob", "555-0102"));
+    fs::create_directory(vdir);
+    writeFile(vdir / "phone-1.vcf", vcard("phone-1", "Ann", "Adams", "555-0101"));
+    ProgramResult run = sync(cardFile, vdir);
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    EXPECT_EQ(readFile(cardFile),
+              cardBytes("Adams, Ann", "555-0101") + cardBytes("Brown, Bob", "555-0102"));
+    std::map<std::string, std::string> files = filesIn(vdir);
+    ASSERT_EQ(files.size(), 3u);  // the other's file, Bob's, the state
+    EXPECT_EQ(files["phone-1.vcf"], vcard("phone-1", "Ann", "Adams", "555-0101"));  // untouched
+    files.erase("phone-1.vcf");
+    files.erase(".cardport-state");
+    ASSERT_EQ(files.size(), 1u);
+    const auto& [bobFile, bob] = *files.begin();
+    std::string uid = bobFile.substr(0, bobFile.size() - 4);
+    EXPECT_NE(bob.find("\r\nUID:" + uid + "\r\n"), std::string::npos) << bob;
+    EXPECT_NE(bob.find("\r\nTEL:555-0102\r\n"), std::string::npos) << bob;
+    EXPECT_NE(run.err.find("1 card added, 0 changed, 0 removed"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("1 property not kept"), std::string::npos) << run.err;  // the EMAIL
+
+    // A second sync finds nothing to do and writes nothing.
+    auto before = filesIn(dir.path());
+    ASSERT_EQ(sync(cardFile, vdir).status, 0);
+    EXPECT_EQ(filesIn(dir.path()), before);
+}
+
+TEST_F(CardportSync, AChangeMadeInTheCardFileKeepsWhatTheOthersFileHeldBeyondTheCard) {
+    fs::create_directory(vdir);
+    writeFile(vdir / "phone-1.vcf", vcard("phone-1", "Ann", "Adams", "555-0101"));
+    ASSERT_EQ(sync(cardFile, vdir).status, 0);
+    writeFile(cardFile, cardBytes("Adams, Ann", "555-0199"));
+    ProgramResult run = sync(cardFile, vdir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string file = readFile(vdir / "phone-1.vcf");
+    EXPECT_NE(file.find("\r\nUID:phone-1\r\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("\r\nTEL:555-0199\r\n"), std::string::npos) << file;
+    EXPECT_EQ(file.find("555-0101"), std::string::npos) << file;
+    EXPECT_NE(file.find("\r\nEMAIL:a@example.org\r\n"), std::string::npos) << file;
+    EXPECT_NE(run.err.find("vdir: 0 cards added, 1 changed, 0 removed"), std::string::npos)
+        << run.err;
+}
+
+TEST_F(CardportSync, RemovesOnlyTheFilesOfCardsItSyncedAndDeletedSince) {
+    fs::create_directory(vdir);
+    writeFile(vdir / "phone-1.vcf", vcard("phone-1", "Ann", "Adams", "555-0101"));
+    writeFile(vdir / "notes.txt", "mine");
+    fs::create_directory(vdir / "sub");
+    writeFile(vdir / "sub" / "x.vcf", vcard("x", "Cy", "Cole", "1"));
+    writeFile(cardFile, cardBytes("Brown, Bob", "555-0102"));
+    ASSERT_EQ(sync(cardFile, vdir).status, 0);
+    writeFile(vdir / "late.vcf", vcard("late", "Di", "Dunn", "2"));  // arrives after the sync
+
+    writeFile(cardFile, "");  // every synced card deleted
+    ProgramResult run = sync(cardFile, vdir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::map<std::string, std::string> files = filesIn(vdir);
+    files.erase(".cardport-state");
+    EXPECT_EQ(files, (std::map<std::string, std::string>{
+                         {"late.vcf", vcard("late", "Di", "Dunn", "2")},
+                         {"notes.txt", "mine"},
+                         {"sub/x.vcf", vcard("x", "Cy", "Cole", "1")},
+                     }));
+    EXPECT_EQ(readFile(cardFile), cardBytes("Dunn, Di", "2"));
+}
+
+TEST_F(CardportSync, AFailureLeavesBothSidesAsTheyWere) {
+    struct Case {
+        const char* what;
+        std::function<void(CardportSync&)> arrange;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a vCard without its end",
+         [](CardportSync& t) {
+             writeFile(t.vdir / "bad.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Eve\r\n");
+         },
+         "bad.vcf:"},
+        {"a vdir file of two cards",
+         [](CardportSync& t) {
+             writeFile(t.vdir / "two.vcf", vcard("a", "A", "A", "1") + vcard("b", "B", "B", "2"));
+         },
+         "two.vcf: holds 2 cards"},
+        {"a vdir kept in step with another card file",
+         [](CardportSync& t) {
+             writeFile(t.dir / "OTHER.DAT", cardBytes("Other, Otto", "3"));
+             ASSERT_EQ(sync(t.dir / "OTHER.DAT", t.vdir).status, 0);
+         },
+         "OTHER.DAT, not with"},
+        {"a vdir emptied since the last sync",
+         [](CardportSync& t) {
+             ASSERT_EQ(sync(t.cardFile, t.vdir).status, 0);
+             for (const auto& entry : fs::directory_iterator(t.vdir)) {
+                 if (entry.path().extension() == ".vcf") fs::remove(entry.path());
+             }
+         },
+         "holds no cards, where the last sync left 2 cards"},
+        {"a card file in use",
+         [](CardportSync& t) {
+             t.held = cardfile::CardFileLock::acquire(t.cardFile, std::chrono::milliseconds(0));
+         },
+         "QUIL.DAT: in use by process"},
+        {"a card file gone since the last sync",
+         [](CardportSync& t) {
+             ASSERT_EQ(sync(t.cardFile, t.vdir).status, 0);
+             fs::rename(t.cardFile, t.dir / "SAVED");
+         },
+         "the card file is gone"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(vdir);
+        fs::remove(cardFile);
+        fs::create_directory(vdir);
+        writeFile(cardFile, cardBytes("Brown, Bob", "555-0102"));
+        writeFile(vdir / "phone-1.vcf", vcard("phone-1", "Ann", "Adams", "555-0101"));
+        c.arrange(*this);
+        auto before = filesIn(dir.path());
+        ProgramResult run = sync(cardFile, vdir);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(filesIn(dir.path()), before);
+        fs::remove(dir / "SAVED");
+        held.reset();
+    }
+}
+
+TEST_F(CardportSync, ACardFileReachedThroughALinkIsChangedWhereTheLinkLeads) {
+    fs::create_directory(dir / "real");
+    writeFile(dir / "real" / "CARDS.DAT", cardBytes("Brown, Bob", "555-0102"));
+    fs::create_symlink(dir / "real" / "CARDS.DAT", cardFile);
+    fs::create_directory(vdir);
+    writeFile(vdir / "phone-1.vcf", vcard("phone-1", "Ann", "Adams", "555-0101"));
+    ProgramResult run = sync(cardFile, vdir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::is_symlink(cardFile));
+    EXPECT_EQ(readFile(dir / "real" / "CARDS.DAT"),
+              cardBytes("Adams, Ann", "555-0101") + cardBytes("Brown, Bob", "555-0102"));
+    EXPECT_EQ(run.err.find("real"), std::string::npos) << run.err;  // named as given
+}
+
+TEST_F(CardportSync, AWrongCommandLineIsAUsageErrorAndMakesNothing) {
+    for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+             {"sync", cardFile.string()},
+             {"sync", cardFile.string(), vdir.string(), "more"},
+             {"sync", "--verbose", cardFile.string(), vdir.string()},
+         }) {
+        SCOPED_TRACE(args.back());
+        ProgramRun run;
+        run.args = args;
+        ProgramResult result = runProgram("cardport", run);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_NE(result.err.find("cardport sync CARDFILE VDIR"), std::string::npos) << result.err;
+        EXPECT_TRUE(fs::is_empty(dir.path()));
+    }
+}
+
+}  // namespace
+}  // namespace quendle::test
