@@ -176,11 +176,13 @@ void carryOut(SyncPlan& plan, const fs::path& cardPath, const CardFileRead& card
               const std::string& absoluteCardPath) {
     writeCardFile(cardPath, cardFile, plan);
     std::unordered_map<std::string, std::uint64_t> written;
+    FileReplacements replacements(vdir);
     for (const VcardWrite& write : plan.writes) {
         std::string bytes = writtenOver(vdir, write, seen);
-        replaceFile(vdir, write.href, bytes);
+        replacements.add(write.href, bytes);
         written[write.href] = contentHash(bytes);
     }
+    replacements.commit();
     for (const std::string& href : plan.removals) {
         unchangedSinceRead(vdir, href, seen.find(href)->fileHash);
         fs::path path = vdir / href;
