@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -119,6 +120,36 @@ TEST(SyncFaults, ASyncKilledAtAnyRenameOrRemovalIsCompletedByTheNext) {
             ++killed;
         }
         EXPECT_GT(killed, 0) << "strace killed no " << call;
+    }
+}
+
+// Files are replaced a few hundred at a time: killed with one batch in place
+// and the next written but not renamed (at the flush before its renames), the
+// sync leaves no leftover once the next has run, and every file is whole.
+TEST(SyncFaults, ASyncOfManyCardsKilledBetweenBatchesLeavesNoLeftover) {
+    if (runCommand({"strace", "-o", "/dev/null", "true"}).status != 0) {
+        GTEST_SKIP() << "strace cannot trace here";
+    }
+    TempDir dir;
+    fs::path cardFile = dir / "QUIL.DAT";
+    fs::path vdir = dir / "vdir";
+    std::vector<CardRecord> cards;
+    for (int i = 0; i < 700; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "Card %04d", i);
+        cards.push_back(card(name, std::to_string(i)));
+    }
+    writeFile(cardFile, bytesOf(cards));
+    ProgramResult cut = sync(cardFile, vdir,
+                             {"strace", "-f", "-qq", "-o", "/dev/null", "-e",
+                              "inject=syncfs:signal=KILL:when=3"});
+    ASSERT_EQ(cut.status, 128 + SIGKILL) << cut.err;
+    ProgramResult next = sync(cardFile, vdir);
+    ASSERT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(vdirCards(vdir), bytesOf(cards));
+    for (const auto& entry : fs::directory_iterator(vdir)) {
+        std::string name = entry.path().filename().string();
+        EXPECT_TRUE(entry.path().extension() == ".vcf" || name == ".cardport-state") << name;
     }
 }
 
