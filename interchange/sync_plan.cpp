@@ -288,6 +288,7 @@ private:
             return a->record.field(Field::Name) < b->record.field(Field::Name);
         });
         plan_.cards.reserve(order.size());
+        plan_.state.reserve(order.size());
         for (SyncedCard* entry : order) {
             plan_.cards.push_back(entry->record);
             if (!entry->href.empty()) plan_.state.push_back(std::move(*entry));

@@ -115,6 +115,10 @@ std::string formatSyncState(const SyncState& state) {
 
 SyncState parseSyncState(std::string_view text, std::string_view sourceName) {
     SyncState state;
+    // One line a card, after two: the entries land in place, with no copy
+    // left behind by a growing vector.
+    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    state.cards.reserve(lines > 2 ? lines - 2 : 0);
     std::size_t lineNumber = 0;
     auto fail = [&] {
         throw ParseError(sourceName, std::max<std::size_t>(lineNumber, 1), "not a sync state line");
