@@ -39,13 +39,21 @@ class Refusal : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// A random (version 4) UUID.
+// A random (version 4) UUID. The device seeds a generator once: asked for
+// every UUID it took most of a first sync's time (a hardware source can be
+// slow, on a virtual machine above all), and a UUID needs to be unique, not
+// secret.
 std::string newUuid() {
-    static std::random_device random;
+    static std::mt19937_64 random = [] {
+        std::random_device device;
+        std::seed_seq seed{device(), device(), device(), device(),
+                           device(), device(), device(), device()};
+        return std::mt19937_64(seed);
+    }();
     std::uint8_t bytes[16];
-    for (std::size_t i = 0; i < sizeof bytes; i += 4) {
-        std::uint32_t word = random();
-        for (std::size_t k = 0; k < 4; ++k)
+    for (std::size_t i = 0; i < sizeof bytes; i += 8) {
+        std::uint64_t word = random();
+        for (std::size_t k = 0; k < 8; ++k)
             bytes[i + k] = static_cast<std::uint8_t>(word >> (8 * k));
     }
     bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);
