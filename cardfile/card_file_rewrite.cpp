@@ -13,6 +13,7 @@
 #include <new>
 #include <optional>
 #include <string_view>
+#include <tuple>
 
 #include "cardfile/card_file_lock.h"
 #include "platform/replacement_file.h"
@@ -52,16 +53,20 @@ std::uint64_t nameBytesAt(const char* name, std::size_t at) {
     return bytes;
 }
 
-// As memcmp of the 30-byte names, in four word compares: sorting a large
-// batch compares names millions of times.
+// A 30-byte name as four words that order as its bytes do (the last one
+// overlaps the third): sorting a large batch compares names millions of
+// times, and words compare faster than bytes.
+using NameKey = std::array<std::uint64_t, 4>;
+NameKey nameKeyOf(const char* name) {
+    static_assert(kNameWidth > 24 && kNameWidth <= 32);
+    return {nameBytesAt(name, 0), nameBytesAt(name, 8), nameBytesAt(name, 16),
+            nameBytesAt(name, kNameWidth - 8)};
+}
+
+// As memcmp of the names.
 int compareNames(const char* a, const char* b) {
-    static_assert(kNameWidth > 16 && kNameWidth <= 32);
-    for (std::size_t at : {std::size_t{0}, std::size_t{8}, std::size_t{16}, kNameWidth - 8}) {
-        const std::uint64_t x = nameBytesAt(a, at);
-        const std::uint64_t y = nameBytesAt(b, at);
-        if (x != y) return x < y ? -1 : 1;
-    }
-    return 0;
+    const auto order = nameKeyOf(a) <=> nameKeyOf(b);
+    return order < 0 ? -1 : order > 0 ? 1 : 0;
 }
 
 // The records of the card file being rewritten, read where they lie.
@@ -165,15 +170,17 @@ std::optional<std::int64_t> findInOrder(const Source& source, const CardRecord& 
 }
 
 struct Insertion {
-    // The card, held by the edit.
-    const CardRecord* card;
     // Insert before card `before` of the old file.
     std::int64_t before;
+    // The card's name, kept here so that the sort reads no card.
+    NameKey name;
     // The stable sort's tie-break among cards of one name: the card number
     // it would have stood at before the sort.
     std::int64_t standing;
     // The last tie-break: the order the edit gave.
     std::size_t given;
+    // The card, held by the edit.
+    const CardRecord* card;
 };
 
 // The new file: the old one's cards, less those dropped, with the insertions
@@ -189,7 +196,8 @@ public:
     void insert(const CardRecord& card, std::int64_t standing) {
         Range same = cardsNamed(source_, card.data());
         std::int64_t before = std::clamp(standing, same.begin, same.end);
-        insertions_.push_back({&card, before, standing, insertions_.size()});
+        insertions_.push_back(
+            {before, nameKeyOf(card.data()), standing, insertions_.size(), &card});
     }
     bool changesNothing() const {
         return drops_.empty() && insertions_.empty() &&
@@ -203,11 +211,8 @@ public:
         // stable sort, without its buffer.
         std::sort(insertions_.begin(), insertions_.end(),
                   [](const Insertion& a, const Insertion& b) {
-                      if (a.before != b.before) return a.before < b.before;
-                      int order = compareNames(a.card->data(), b.card->data());
-                      if (order != 0) return order < 0;
-                      if (a.standing != b.standing) return a.standing < b.standing;
-                      return a.given < b.given;
+                      return std::tie(a.before, a.name, a.standing, a.given) <
+                             std::tie(b.before, b.name, b.standing, b.given);
                   });
         // Insertions that stand together are written together: a batch of
         // many new cards costs a few large writes, not one write each.

@@ -44,6 +44,8 @@ public:
     }
 
     bool contains(const CardRecord& card) const {
+        // A new card file, the usual import, costs no hashing.
+        if (byHash_.empty()) return false;
         auto [first, last] = byHash_.equal_range(hashOf(card));
         for (auto it = first; it != last; ++it) {
             if (cardAt(it->second) == card) return true;
