@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <optional>
 #include <string_view>
+#include <tuple>
 
 #include "cardfile/card_file_lock.h"
 #include "platform/replacement_file.h"
@@ -42,8 +44,29 @@ auto during(RewriteStep step, Work&& work) {
     }
 }
 
+// The name's bytes from `at` on, eight of them, as a number that orders as
+// the bytes do.
+std::uint64_t nameBytesAt(const char* name, std::size_t at) {
+    std::uint64_t bytes;
+    std::memcpy(&bytes, name + at, sizeof bytes);
+    if constexpr (std::endian::native == std::endian::little) bytes = __builtin_bswap64(bytes);
+    return bytes;
+}
+
+// A 30-byte name as four words that order as its bytes do (the last one
+// overlaps the third): sorting a large batch compares names millions of
+// times, and words compare faster than bytes.
+using NameKey = std::array<std::uint64_t, 4>;
+NameKey nameKeyOf(const char* name) {
+    static_assert(kNameWidth > 24 && kNameWidth <= 32);
+    return {nameBytesAt(name, 0), nameBytesAt(name, 8), nameBytesAt(name, 16),
+            nameBytesAt(name, kNameWidth - 8)};
+}
+
+// As memcmp of the names.
 int compareNames(const char* a, const char* b) {
-    return std::memcmp(a, b, kNameWidth);
+    const auto order = nameKeyOf(a) <=> nameKeyOf(b);
+    return order < 0 ? -1 : order > 0 ? 1 : 0;
 }
 
 // The records of the card file being rewritten, read where they lie.
@@ -147,12 +170,17 @@ std::optional<std::int64_t> findInOrder(const Source& source, const CardRecord& 
 }
 
 struct Insertion {
-    CardRecord card;
     // Insert before card `before` of the old file.
     std::int64_t before;
+    // The card's name, kept here so that the sort reads no card.
+    NameKey name;
     // The stable sort's tie-break among cards of one name: the card number
     // it would have stood at before the sort.
     std::int64_t standing;
+    // The last tie-break: the order the edit gave.
+    std::size_t given;
+    // The card, held by the edit.
+    const CardRecord* card;
 };
 
 // The new file: the old one's cards, less those dropped, with the insertions
@@ -168,7 +196,8 @@ public:
     void insert(const CardRecord& card, std::int64_t standing) {
         Range same = cardsNamed(source_, card.data());
         std::int64_t before = std::clamp(standing, same.begin, same.end);
-        insertions_.push_back({card, before, standing});
+        insertions_.push_back(
+            {before, nameKeyOf(card.data()), standing, insertions_.size(), &card});
     }
     bool changesNothing() const {
         return drops_.empty() && insertions_.empty() &&
@@ -178,13 +207,13 @@ public:
     void writeTo(ReplacementFile& copy) {
         std::sort(drops_.begin(), drops_.end(),
                   [](const Range& a, const Range& b) { return a.begin < b.begin; });
-        std::stable_sort(insertions_.begin(), insertions_.end(),
-                         [](const Insertion& a, const Insertion& b) {
-                             if (a.before != b.before) return a.before < b.before;
-                             int order = compareNames(a.card.data(), b.card.data());
-                             if (order != 0) return order < 0;
-                             return a.standing < b.standing;
-                         });
+        // Every key differs in `given`, so this sort is as stable as a
+        // stable sort, without its buffer.
+        std::sort(insertions_.begin(), insertions_.end(),
+                  [](const Insertion& a, const Insertion& b) {
+                      return std::tie(a.before, a.name, a.standing, a.given) <
+                             std::tie(b.before, b.name, b.standing, b.given);
+                  });
         // Insertions that stand together are written together: a batch of
         // many new cards costs a few large writes, not one write each.
         std::string together;
@@ -195,7 +224,7 @@ public:
             for (; it != insertions_.end() && it->before == before &&
                    together.size() < kBlockRecords * kRecordSize;
                  ++it) {
-                together += it->card.bytes();
+                together += it->card->bytes();
             }
             copy.write(together);
         }
@@ -237,13 +266,15 @@ private:
 bool planInOrder(const Source& source, const CardFileEdit& edit, OrderedPlan& plan) {
     plan.reserve(edit.changes().size());
     for (const CardFileEdit::Change& change : edit.changes()) {
+        const CardRecord* old = edit.card(change.old);
+        const CardRecord* updated = edit.card(change.updated);
         std::optional<std::int64_t> at;
-        if (change.old) at = findInOrder(source, *change.old, change.seenAt);
+        if (old) at = findInOrder(source, *old, change.seenAt);
         // Written back unchanged, a card stays where it is.
-        if (at && change.updated && *change.updated == *change.old) continue;
+        if (at && updated && *updated == *old) continue;
         if (at) plan.drop({*at, *at + 1});
-        if (change.updated && (!edit.packs() || change.updated->kind() == RecordKind::Live)) {
-            plan.insert(*change.updated, at.value_or(kAfterEverything));
+        if (updated && (!edit.packs() || updated->kind() == RecordKind::Live)) {
+            plan.insert(*updated, at.value_or(kAfterEverything));
         }
     }
     if (edit.packs()) {
@@ -276,20 +307,22 @@ void writeSortedInMemory(const Source& source, const CardFileEdit& edit, Replace
     std::int64_t added = 0;
     for (const CardFileEdit::Change& change : edit.changes()) {
         std::int64_t standing = source.count() + added++;
-        if (change.old) {
+        const CardRecord* old = edit.card(change.old);
+        const CardRecord* updated = edit.card(change.updated);
+        if (old) {
             auto seen = static_cast<std::size_t>(change.seenAt - 1);
             auto found = change.seenAt >= 1 && seen < entries.size() && !entries[seen].dropped &&
-                                 entries[seen].card == *change.old
+                                 entries[seen].card == *old
                              ? entries.begin() + static_cast<std::ptrdiff_t>(seen)
                              : std::find_if(entries.begin(), entries.end(), [&](const Entry& e) {
-                                   return !e.dropped && e.card == *change.old;
+                                   return !e.dropped && e.card == *old;
                                });
             if (found != entries.end()) {
                 found->dropped = true;
                 standing = found->standing;
             }
         }
-        if (change.updated) entries.push_back({*change.updated, standing});
+        if (updated) entries.push_back({*updated, standing});
     }
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
         int order = compareNames(a.card.data(), b.card.data());
@@ -331,15 +364,16 @@ int commit(ReplacementFile& copy, const fs::path& target) {
 }  // namespace
 
 void CardFileEdit::add(const CardRecord& card) {
-    changes_.push_back({std::nullopt, 0, card});
+    changes_.push_back({kNoCard, 0, store(card)});
 }
 
 void CardFileEdit::replace(const CardRecord& old, std::int64_t seenAt, const CardRecord& updated) {
-    changes_.push_back({old, seenAt, updated});
+    const std::size_t oldAt = store(old);
+    changes_.push_back({oldAt, seenAt, store(updated)});
 }
 
 void CardFileEdit::remove(const CardRecord& old, std::int64_t seenAt) {
-    changes_.push_back({old, seenAt, std::nullopt});
+    changes_.push_back({store(old), seenAt, kNoCard});
 }
 
 bool inNameOrder(int source) {

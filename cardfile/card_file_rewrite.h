@@ -23,7 +23,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <vector>
 
 #include "cardfile/card_record.h"
@@ -51,21 +50,36 @@ public:
     // Every empty record (first byte a space) and deleted card (first byte
     // "~") is left out too, as the pack utility leaves them out.
     void dropEmptyAndDeleted() { pack_ = true; }
-    // Room for `count` changes, for a caller that knows how many are coming.
-    void reserve(std::size_t count) { changes_.reserve(count); }
+    // Room for `count` changes of one card each, for a caller that knows
+    // how many are coming.
+    void reserve(std::size_t count) {
+        changes_.reserve(count);
+        cards_.reserve(count);
+    }
 
+    // A change names its cards by their place in the edit's own store, each
+    // card held once: a large batch is not copied again by what plans it.
+    static constexpr std::size_t kNoCard = static_cast<std::size_t>(-1);
     struct Change {
-        // The card taken out or replaced; none for an added card.
-        std::optional<CardRecord> old;
+        // The card taken out or replaced; kNoCard for an added card.
+        std::size_t old = kNoCard;
         std::int64_t seenAt = 0;
-        // The card put in; none for a removal.
-        std::optional<CardRecord> updated;
+        // The card put in; kNoCard for a removal.
+        std::size_t updated = kNoCard;
     };
     const std::vector<Change>& changes() const { return changes_; }
+    // The card a change names; null for kNoCard.
+    const CardRecord* card(std::size_t at) const { return at == kNoCard ? nullptr : &cards_[at]; }
     bool packs() const { return pack_; }
 
 private:
+    std::size_t store(const CardRecord& card) {
+        cards_.push_back(card);
+        return cards_.size() - 1;
+    }
+
     std::vector<Change> changes_;
+    std::vector<CardRecord> cards_;
     bool pack_ = false;
 };
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory_resource>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
@@ -44,6 +45,8 @@ public:
     }
 
     bool contains(const CardRecord& card) const {
+        // A new card file, the usual import, costs no hashing.
+        if (byHash_.empty()) return false;
         auto [first, last] = byHash_.equal_range(hashOf(card));
         for (auto it = first; it != last; ++it) {
             if (cardAt(it->second) == card) return true;
@@ -93,7 +96,9 @@ MergeCounts mergeIntoCardFile(const std::filesystem::path& name, CardBatch incom
     edit.reserve(incoming.size());
     {
         const CardsPresent present(sourceFd);
-        std::unordered_set<std::string_view> added;
+        // Its entries come from one arena, given back whole: no allocation each.
+        std::pmr::monotonic_buffer_resource arena;
+        std::pmr::unordered_set<std::string_view> added(&arena);
         added.reserve(incoming.size());
         for (std::size_t i = 0; i < incoming.size(); ++i) {
             const CardRecord& card = incoming[i];

@@ -3,6 +3,7 @@
 // that a large file costs few allocations.
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "interchange/parse_error.h"
 #include "interchange/text_scan.h"
@@ -31,27 +32,47 @@ enum class Property {
     Other
 };
 
-// The property a name stands for, in any case.
-Property propertyNamed(std::string_view name) {
-    std::array<char, 8> upper{};
-    if (name.size() > upper.size()) return Property::Other;
+// A name of up to seven bytes as one number: its bytes with the lower-case
+// bit cleared, and its length in the top byte. Two names made only of
+// letters give the same number exactly when they are equal in any case.
+constexpr std::uint64_t caselessKey(std::string_view name) {
+    std::uint64_t key = static_cast<std::uint64_t>(name.size()) << 56;
     for (std::size_t i = 0; i < name.size(); ++i) {
-        const char c = name[i];
-        upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        key |= static_cast<std::uint64_t>(static_cast<unsigned char>(name[i]) & 0xDF) << (8 * i);
     }
-    const std::string_view n(upper.data(), name.size());
-    if (n == "BEGIN") return Property::Begin;
-    if (n == "END") return Property::End;
-    if (n == "VERSION") return Property::Version;
-    if (n == "FN") return Property::FormattedName;
-    if (n == "N") return Property::Name;
-    if (n == "ADR") return Property::Address;
-    if (n == "TEL") return Property::Phone;
-    if (n == "NOTE") return Property::Note;
-    if (n == "UID") return Property::Uid;
-    // The card's frame, which no field needs to hold.
-    if (n == "PRODID" || n == "REV") return Property::Frame;
-    return Property::Other;
+    return key;
+}
+
+// The property a name stands for, in any case. Every line of every card
+// comes here, so the name is looked up as one number.
+Property propertyNamed(std::string_view name) {
+    if (name.size() > 7) return Property::Other;
+    switch (caselessKey(name)) {
+        case caselessKey("BEGIN"):
+            return Property::Begin;
+        case caselessKey("END"):
+            return Property::End;
+        case caselessKey("VERSION"):
+            return Property::Version;
+        case caselessKey("FN"):
+            return Property::FormattedName;
+        case caselessKey("N"):
+            return Property::Name;
+        case caselessKey("ADR"):
+            return Property::Address;
+        case caselessKey("TEL"):
+            return Property::Phone;
+        case caselessKey("NOTE"):
+            return Property::Note;
+        case caselessKey("UID"):
+            return Property::Uid;
+        // The card's frame, which no field needs to hold.
+        case caselessKey("PRODID"):
+        case caselessKey("REV"):
+            return Property::Frame;
+        default:
+            return Property::Other;
+    }
 }
 
 struct Ranked {

@@ -170,6 +170,35 @@ TEST(Rewrite, ABatchIsMergedInNameOrderAfterEqualNamesInBatchOrder) {
                        card("BAKER", "b2"), card("MILLER"), card("ZED")}));
 }
 
+// Thousands of cards, so that the sort is past its small-range shortcuts;
+// names that differ only in their last bytes or in bytes above 127.
+TEST(Rewrite, ALargeBatchGoesInByteOrderOfNamesAndInBatchOrderAmongEqualNames) {
+    const std::vector<std::string> names = {"BAKER",  std::string(29, 'A') + "B",
+                                            std::string(29, 'A') + "A", "M\x81LLER",
+                                            "MZ",     "M\xFF",  "Ma"};
+    std::vector<CardRecord> before;
+    for (const auto& name : names) before.push_back(card(name, "there before"));
+    std::stable_sort(before.begin(), before.end(), [](const auto& a, const auto& b) {
+        return std::memcmp(a.data(), b.data(), 30) < 0;
+    });
+    TempDir dir;
+    writeFile(dir / "C.DAT", bytesOf(before));
+    std::vector<CardRecord> expected = before;
+    CardFileEdit edit;
+    for (std::size_t i = 0; i < 3000; ++i) {
+        const CardRecord added = card(names[i * 5 % names.size()], std::to_string(i));
+        edit.add(added);
+        expected.push_back(added);
+    }
+    std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
+        return std::memcmp(a.data(), b.data(), 30) < 0;
+    });
+    int fd = ::open((dir / "C.DAT").c_str(), O_RDONLY);
+    ::close(rewriteInNameOrder(fd, dir / "C.DAT", edit, SourceOrder::Unknown));
+    ::close(fd);
+    EXPECT_EQ(readFile(dir / "C.DAT"), bytesOf(expected));
+}
+
 TEST(Rewrite, ACardGoneMeanwhileIsNotRemovedTwiceAndAChangeOfItIsKept) {
     TempDir dir;
     writeFile(dir / "C.DAT", bytesOf({card("ADAMS"), card("CLARK")}));

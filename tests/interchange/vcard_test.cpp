@@ -149,6 +149,26 @@ TEST(VcardReader, SeveralCardsInFileOrderWithTheirLines) {
     EXPECT_EQ(cards[2].counts.propertiesNotKept, 2);  // AGENT and the card inside it
 }
 
+TEST(VcardReader, PropertyNamesAreKnownInAnyCaseAndOnlyWhole) {
+    struct Case {
+        std::string line;
+        std::string note;
+        std::vector<std::string> notKept;
+    } cases[] = {
+        {"nOtE:kept", "kept", {}},
+        {"NOTES:x", "", {"NOTES"}},
+        {"NOT:x", "", {"NOT"}},
+        {"NOTEBOOK:x", "", {"NOTEBOOK"}},
+        {"NOTE :x", "", {"NOTE "}},
+        {"nOTe;TYPE=work:kept", "kept", {}},
+    };
+    for (const auto& c : cases) {
+        const auto card = onlyCard("BEGIN:VCARD\nVERSION:3.0\nFN:A\n" + c.line + "\nEND:VCARD\n");
+        EXPECT_EQ(field(card, Field::Note), c.note) << c.line;
+        EXPECT_EQ(card.notKept, c.notKept) << c.line;
+    }
+}
+
 TEST(VcardReader, ACardInsideACardOnAFoldedLine) {
     const auto card = onlyCard(
         "BEGIN:VCARD\nVERSION:3.0\nFN:Outer\nBEG\n "
