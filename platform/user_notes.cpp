@@ -2,9 +2,10 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <string>
 #include <vector>
+
+#include "platform/bounded_write.h"
 
 namespace quendle::platform {
 
@@ -13,14 +14,9 @@ namespace {
 bool holding = false;
 std::vector<std::string> held;
 
+// A failure leaves nowhere to tell it, and is let be.
 void writeLine(const std::string& line) {
-    std::string_view rest = line;
-    while (!rest.empty()) {
-        ssize_t n = ::write(STDERR_FILENO, rest.data(), rest.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // nowhere to tell it
-        rest.remove_prefix(static_cast<std::size_t>(n));
-    }
+    writeAll(STDERR_FILENO, line);
 }
 
 }  // namespace
