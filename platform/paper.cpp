@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/dos_names.h"
 #include "platform/error.h"
 
 namespace quendle::platform {
@@ -20,20 +21,12 @@ constexpr std::array kPapers{
     Paper{"card", 4.0, 13 / 6.0, 13, 0.2},
 };
 
-bool sameLetters(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char c = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-        if (c != b[i]) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 const Paper* paperNamed(std::string_view name) {
+    std::string wanted = toUpperAscii(name);
     for (const Paper& paper : kPapers) {
-        if (sameLetters(name, paper.name)) return &paper;
+        if (toUpperAscii(paper.name) == wanted) return &paper;
     }
     return nullptr;
 }
