@@ -60,16 +60,14 @@ bool writeContents(int fd, const std::string& text) {
            ::ftruncate(fd, static_cast<off_t>(text.size())) == 0;
 }
 
-// The lock file still bears its name: a holder that let go removes it, and
-// a lock on a removed file protects nothing.
-bool stillNamed(int fd, const fs::path& path) {
-    struct stat held {};
-    struct stat named {};
-    return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
-           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
-}
-
 }  // namespace
+
+bool bearsName(int fd, const fs::path& path) {
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fd, &opened) == 0 && ::stat(path.c_str(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
 
 CardFileInUse::CardFileInUse(const fs::path& cardFile, pid_t holder)
     : platform::Error(platform::code::kPermissionDenied, inUseText(cardFile, holder), EWOULDBLOCK),
@@ -93,7 +91,9 @@ CardFileLock CardFileLock::acquire(const fs::path& cardFile, std::chrono::millis
             if (fd < 0) throw platform::errorFromErrno(err, path.string());
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            if (!stillNamed(fd, path)) {
+            // A holder that let go removed its lock file, and a lock on a
+            // removed file protects nothing.
+            if (!bearsName(fd, path)) {
                 ::close(fd);
                 continue;
             }

@@ -61,6 +61,10 @@ std::filesystem::path lockPathOf(const std::filesystem::path& cardFile);
 // calls it.
 void notePendingCopy(const std::filesystem::path& cardFile, const std::filesystem::path& copy);
 
+// Whether the file open on `fd` is the one that bears the name `path` now,
+// not one renamed over or removed since it was opened.
+bool bearsName(int fd, const std::filesystem::path& path);
+
 // How long a utility waits for the lock before it gives up on a file.
 inline constexpr std::chrono::milliseconds kUtilityLockPatience{2000};
 

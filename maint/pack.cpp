@@ -1,7 +1,5 @@
 #include "maint/pack.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -65,13 +63,6 @@ fs::path replacedPath(const fs::path& path) {
     return ec ? path : real;
 }
 
-bool sameFile(int fd, const fs::path& path) {
-    struct stat opened {};
-    struct stat named {};
-    return ::fstat(fd, &opened) == 0 && ::stat(path.c_str(), &named) == 0 &&
-           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
-}
-
 // Packed under the card file's lock, in a copy made in the card file's own
 // directory, where the rename over the card file can succeed.
 std::optional<PackFailure> pack(std::string_view name) {
@@ -95,7 +86,7 @@ std::optional<PackFailure> pack(std::string_view name) {
     }
     // Another program may have replaced the file before the lock was ours.
     try {
-        if (!sameFile(source->fd(), target)) {
+        if (!cardfile::bearsName(source->fd(), target)) {
             source.reset();
             source.emplace(name);
         }

@@ -16,7 +16,8 @@ constexpr std::string_view kHelp =
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
     "\n"
-    "Exit status: 0 when a file was named, 255 when none was. See trunsel(1).\n";
+    "Exit status: 0 when every file was packed, 1 when one was not, 255 when\n"
+    "none was named. See trunsel(1).\n";
 
 }  // namespace
 
