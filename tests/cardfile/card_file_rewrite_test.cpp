@@ -14,11 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/card_bytes.h"
 #include "tests/support/temp_dir.h"
 
 namespace quendle::cardfile {
 namespace {
 
+using test::bytesOf;
 using test::readFile;
 using test::TempDir;
 using test::writeFile;
@@ -28,12 +30,6 @@ CardRecord card(std::string_view name, std::string_view note = "") {
     r.setField(Field::Name, name);
     r.setField(Field::Note, note);
     return r;
-}
-
-std::string bytesOf(const std::vector<CardRecord>& records) {
-    std::string bytes;
-    for (const auto& r : records) bytes += r.bytes();
-    return bytes;
 }
 
 // What the card manager did before: the change written in place (a new card

@@ -13,13 +13,6 @@ namespace quendle::test {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> installedPrograms() {
-    std::istringstream list(QUENDLE_PROGRAMS);
-    std::vector<std::string> names;
-    for (std::string name; list >> name;) names.push_back(name);
-    return names;
-}
-
 fs::path buildDir() {
     return QUENDLE_BUILD_DIR;
 }

@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/run_program.h"
+
 namespace quendle::test {
 
-std::vector<std::string> installedPrograms();
 std::filesystem::path buildDir();
 
 // The files of an install under `prefix` that are missing: each program in

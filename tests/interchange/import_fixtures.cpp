@@ -29,12 +29,6 @@ cardfile::CardRecord record(std::initializer_list<std::string> fields) {
     return r;
 }
 
-std::string bytesOf(std::initializer_list<cardfile::CardRecord> records) {
-    std::string bytes;
-    for (const auto& r : records) bytes += r.bytes();
-    return bytes;
-}
-
 std::string field(const ImportedCard& card, cardfile::Field f) {
     return std::string(cardfile::trimTrailingSpaces(card.record.field(f)));
 }

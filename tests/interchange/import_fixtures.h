@@ -10,6 +10,7 @@
 
 #include "cardfile/card_record.h"
 #include "interchange/imported_card.h"
+#include "tests/support/card_bytes.h"
 
 namespace quendle::interchange {
 
@@ -24,8 +25,7 @@ std::string failureOf(const Reader& reader, std::string_view text);
 // A record whose fields are `fields`, in field order.
 cardfile::CardRecord record(std::initializer_list<std::string> fields);
 
-// The bytes of `records` one after the other, as a card file holds them.
-std::string bytesOf(std::initializer_list<cardfile::CardRecord> records);
+using test::bytesOf;
 
 std::string field(const ImportedCard& card, cardfile::Field f);
 

@@ -13,6 +13,7 @@
 #include "tests/maint/maint_fixtures.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tmux_session.h"
 
 namespace quendle::test {
 namespace {
@@ -86,10 +87,10 @@ TEST(TrunselFaults, PacksACardFileOnAnotherFileSystemThanTheCurrentDirectory) {
 class Immutable {
 public:
     explicit Immutable(fs::path path) : path_(std::move(path)) {
-        set_ = runQuietly({"chattr", "+i", path_.string()});
+        set_ = runCommand({"chattr", "+i", path_.string()}).status == 0;
     }
     ~Immutable() {
-        if (set_) runQuietly({"chattr", "-i", path_.string()});
+        if (set_) runCommand({"chattr", "-i", path_.string()});
     }
     bool set() const { return set_; }
 

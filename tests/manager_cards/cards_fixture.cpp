@@ -40,12 +40,6 @@ CardRecord cardOf(const CardFields& fields) {
     return record;
 }
 
-std::string bytesOf(const std::vector<CardRecord>& records) {
-    std::string bytes;
-    for (const auto& record : records) bytes += record.bytes();
-    return bytes;
-}
-
 std::vector<CardRecord> recordsOf(std::string_view bytes) {
     std::vector<CardRecord> records;
     for (std::size_t at = 0; at + cardfile::kRecordSize <= bytes.size();

@@ -16,6 +16,7 @@
 #include "platform/scripted_keyboard.h"
 #include "platform/text_screen.h"
 #include "tests/manager/manager_harness.h"
+#include "tests/support/card_bytes.h"
 
 namespace quendle::cardfile {
 // Failure messages show a card as its seven fields, trailing spaces cut.
@@ -51,7 +52,6 @@ private:
 using CardFields = std::array<std::string, cardfile::kFieldCount>;
 
 cardfile::CardRecord cardOf(const CardFields& fields);
-std::string bytesOf(const std::vector<cardfile::CardRecord>& records);
 // Whole records of a card file's bytes.
 std::vector<cardfile::CardRecord> recordsOf(std::string_view bytes);
 

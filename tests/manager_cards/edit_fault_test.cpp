@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cardfile/card_record.h"
+#include "tests/support/card_bytes.h"
 #include "tests/support/fault_tools.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -38,12 +39,6 @@ std::vector<CardRecord> twentyCards() {
         cards.push_back(card(name, "ROAD " + std::to_string(i)));
     }
     return cards;
-}
-
-std::string bytesOf(const std::vector<CardRecord>& cards) {
-    std::string bytes;
-    for (const auto& c : cards) bytes += c.bytes();
-    return bytes;
 }
 
 // The card file after each command of the driver, run on twentyCards().

@@ -15,6 +15,7 @@
 #include "tests/support/fault_tools.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tmux_session.h"
 
 namespace quendle::test {
 namespace {
@@ -79,8 +80,8 @@ void PrintTo(const ProtectionCase& c, std::ostream* os) {
 
 std::unique_ptr<Protection> immutable(const fs::path& path) {
     return std::make_unique<Protection>(
-        [path] { return runQuietly({"chattr", "+i", path.string()}); },
-        [path] { runQuietly({"chattr", "-i", path.string()}); });
+        [path] { return runCommand({"chattr", "+i", path.string()}).status == 0; },
+        [path] { runCommand({"chattr", "-i", path.string()}); });
 }
 
 class ReadOnlyCardFile : public testing::TestWithParam<ProtectionCase> {};

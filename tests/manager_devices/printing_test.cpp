@@ -10,6 +10,7 @@
 
 #include "tests/manager/manager_harness.h"
 #include "tests/manager_devices/file_size_limit.h"
+#include "tests/support/card_bytes.h"
 #include "tests/support/pdf_reading.h"
 
 namespace quendle::test {
@@ -50,12 +51,6 @@ CardRecord deletedCard(std::string_view name) {
     return record;
 }
 
-std::string fileOf(const std::vector<CardRecord>& records) {
-    std::string bytes;
-    for (const auto& record : records) bytes += record.bytes();
-    return bytes;
-}
-
 class PrintingTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -78,7 +73,7 @@ TEST_F(PrintingTest, PrintTheCardSendsTheSetUpTheCardAtFullWidthAndDoubleStrike)
     CardRecord blanks;  // a blank field prints as a line of blanks
     blanks.setField(Field::Name, "BAKER");
     blanks.setField(Field::Note, std::string(40, 'N'));
-    m.writeText("QUIL.DAT", fileOf({namedCard("ADAMS"), blanks}));
+    m.writeText("QUIL.DAT", bytesOf({namedCard("ADAMS"), blanks}));
     m.press({keys::kDown, Key::alt('P')});
     m.start();
     EXPECT_EQ(printed(), kSetUp + cardBlock(blanks) + kDoubleStrike);
@@ -114,7 +109,7 @@ TEST_F(PrintingTest, APrintCommandWritesNothingOverTheScreen) {
 TEST_F(PrintingTest, PrintAllSendsEveryRecordAndKeepsTheCardOnShow) {
     const std::vector<CardRecord> records{namedCard("ADAMS"), deletedCard("BAKER"), CardRecord(),
                                           namedCard("CLARK")};
-    m.writeText("QUIL.DAT", fileOf(records));
+    m.writeText("QUIL.DAT", bytesOf(records));
     m.press({keys::kEnd, Key::alt('Q')});
     m.start();
     std::string expected = kSetUp;

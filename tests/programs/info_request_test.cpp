@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,13 +12,6 @@
 
 namespace quendle::test {
 namespace {
-
-std::vector<std::string> installedPrograms() {
-    std::istringstream list(QUENDLE_PROGRAMS);
-    std::vector<std::string> names;
-    for (std::string name; list >> name;) names.push_back(name);
-    return names;
-}
 
 // A printer that leaves a mark when it is opened, so a program that reaches
 // for the printer is seen doing so.

@@ -1,17 +1,11 @@
 #include "tests/support/fault_tools.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <set>
-
-extern char** environ;
 
 namespace quendle::test {
 
@@ -44,25 +38,6 @@ exec "$@"
 )";
 
 }  // namespace
-
-bool runQuietly(const std::vector<std::string>& command) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    std::vector<char*> argv;
-    std::vector<std::string> words = command;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) return false;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 std::string testNameOf(const Injection& injection) {
     std::string name = injection.syscall + "_" + injection.tamper;

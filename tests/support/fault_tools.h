@@ -78,7 +78,4 @@ std::optional<ProgramResult> runInReadOnlyDirectory(const std::string& program,
                                                     const std::vector<std::string>& args,
                                                     const std::filesystem::path& dir);
 
-// Runs a command, output discarded; true on exit status 0.
-bool runQuietly(const std::vector<std::string>& command);
-
 }  // namespace quendle::test

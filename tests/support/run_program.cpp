@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <sstream>
 #include <stdexcept>
 
 namespace quendle::test {
@@ -26,6 +27,13 @@ void closePipe(int fds[2]) {
 }
 
 }  // namespace
+
+std::vector<std::string> installedPrograms() {
+    std::istringstream list(QUENDLE_PROGRAMS);
+    std::vector<std::string> names;
+    for (std::string name; list >> name;) names.push_back(name);
+    return names;
+}
 
 ProgramResult runProgram(const std::string& name, const ProgramRun& run) {
     ProgramRun built = run;

@@ -28,6 +28,9 @@ struct ProgramRun {
 // The path of a program built by this project (from QUENDLE_BIN).
 std::filesystem::path programPath(const std::string& name);
 
+// The names of the programs this project installs.
+std::vector<std::string> installedPrograms();
+
 ProgramResult runProgram(const std::string& name, const ProgramRun& run);
 
 // The same for an installed tool, found on PATH: args[0] names it.

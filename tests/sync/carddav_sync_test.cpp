@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cardfile/card_record.h"
+#include "tests/support/card_bytes.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/sync/carddav_server.h"
@@ -23,12 +24,6 @@ CardRecord card(std::string_view name, std::string_view address, std::string_vie
     r.setField(Field::City, "Springfield");
     r.setField(Field::Phone1, phone);
     return r;
-}
-
-std::string fileOf(const std::vector<CardRecord>& cards) {
-    std::string bytes;
-    for (const CardRecord& c : cards) bytes += c.bytes();
-    return bytes;
 }
 
 // One side: a card file, its vdir and the vdirsyncer run between the vdir
@@ -78,23 +73,23 @@ TEST(CardDavSync, CardsTravelBetweenTwoCardFilesThroughTheServerBothWays) {
         card("Smith, Jo", "3 Ash St", "555-0103"),
         card("Smith, Jo", "4 Fir St", "555-0104"),
     };
-    writeFile(first.cardFile, fileOf(cards));
+    writeFile(first.cardFile, bytesOf(cards));
     ASSERT_NO_FATAL_FAILURE(first.syncToServer());
     ASSERT_NO_FATAL_FAILURE(second.syncFromServer());
-    EXPECT_EQ(readFile(second.cardFile), fileOf(cards)) << server.log();
+    EXPECT_EQ(readFile(second.cardFile), bytesOf(cards)) << server.log();
 
     // On the second side a phone changes and a card goes.
     cards[1].setField(Field::Phone1, "555-0999");
     cards.erase(cards.begin() + 2);
-    writeFile(second.cardFile, fileOf(cards));
+    writeFile(second.cardFile, bytesOf(cards));
     ASSERT_NO_FATAL_FAILURE(second.syncToServer());
     ASSERT_NO_FATAL_FAILURE(first.syncFromServer());
-    EXPECT_EQ(readFile(first.cardFile), fileOf(cards)) << server.log();
+    EXPECT_EQ(readFile(first.cardFile), bytesOf(cards)) << server.log();
 
     // Nothing changed since: another round trip changes nothing.
     ASSERT_NO_FATAL_FAILURE(first.syncToServer());
     ASSERT_NO_FATAL_FAILURE(second.syncFromServer());
-    EXPECT_EQ(readFile(second.cardFile), fileOf(cards));
+    EXPECT_EQ(readFile(second.cardFile), bytesOf(cards));
 }
 
 TEST(CardDavSync, ACardChangedOnBothSidesEndsUpTwiceOnBoth) {
@@ -104,23 +99,23 @@ TEST(CardDavSync, ACardChangedOnBothSidesEndsUpTwiceOnBoth) {
     Side first(dir, "FIRST", server);
     Side second(dir, "SECOND", server);
     const CardRecord ann = card("Adams, Ann", "1 Elm St", "555-0101");
-    writeFile(first.cardFile, fileOf({ann}));
+    writeFile(first.cardFile, bytesOf({ann}));
     ASSERT_NO_FATAL_FAILURE(first.syncToServer());
     ASSERT_NO_FATAL_FAILURE(second.syncFromServer());
 
     CardRecord annHere = ann, annThere = ann;
     annHere.setField(Field::Phone1, "555-1111");
     annThere.setField(Field::Phone1, "555-2222");
-    writeFile(first.cardFile, fileOf({annHere}));
-    writeFile(second.cardFile, fileOf({annThere}));
+    writeFile(first.cardFile, bytesOf({annHere}));
+    writeFile(second.cardFile, bytesOf({annThere}));
     ASSERT_NO_FATAL_FAILURE(first.syncToServer());
     ASSERT_NO_FATAL_FAILURE(second.syncFromServer());  // the conflict, met here
     ASSERT_NO_FATAL_FAILURE(second.syncToServer());
     ASSERT_NO_FATAL_FAILURE(first.syncFromServer());
 
     // Each side keeps its own card first and the other's after it.
-    EXPECT_EQ(readFile(first.cardFile), fileOf({annHere, annThere})) << server.log();
-    EXPECT_EQ(readFile(second.cardFile), fileOf({annThere, annHere})) << server.log();
+    EXPECT_EQ(readFile(first.cardFile), bytesOf({annHere, annThere})) << server.log();
+    EXPECT_EQ(readFile(second.cardFile), bytesOf({annThere, annHere})) << server.log();
 }
 
 }  // namespace

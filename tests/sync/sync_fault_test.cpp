@@ -11,6 +11,7 @@
 
 #include "cardfile/card_record.h"
 #include "interchange/vcard.h"
+#include "tests/support/card_bytes.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_session.h"
@@ -27,12 +28,6 @@ CardRecord card(std::string_view name, std::string_view phone) {
     r.setField(Field::Name, name);
     r.setField(Field::Phone1, phone);
     return r;
-}
-
-std::string bytesOf(std::vector<CardRecord> cards) {
-    std::string bytes;
-    for (const CardRecord& c : cards) bytes += c.bytes();
-    return bytes;
 }
 
 ProgramResult sync(const fs::path& cardFile, const fs::path& vdir,

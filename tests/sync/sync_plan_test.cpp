@@ -12,6 +12,7 @@
 
 #include "cardfile/card_file_rewrite.h"
 #include "interchange/vdir.h"
+#include "tests/support/card_bytes.h"
 #include "tests/support/temp_dir.h"
 
 namespace quendle::interchange {
@@ -19,6 +20,7 @@ namespace {
 
 using cardfile::CardRecord;
 using cardfile::Field;
+using test::bytesOf;
 
 CardRecord card(std::string_view name, std::string_view phone = "") {
     CardRecord r;
@@ -108,12 +110,6 @@ public:
     }
 
 private:
-    static std::string bytesOf(const std::vector<CardRecord>& records) {
-        std::string bytes;
-        for (const CardRecord& r : records) bytes += r.bytes();
-        return bytes;
-    }
-
     // `records` as a card file, changed by `edit` through the one write path.
     std::string rewritten(const std::vector<CardRecord>& records,
                           const cardfile::CardFileEdit& edit) {
