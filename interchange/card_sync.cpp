@@ -16,7 +16,6 @@
 #include "cardfile/card_file_rewrite.h"
 #include "cardfile/stale_temporaries.h"
 #include "interchange/card_text.h"
-#include "interchange/descriptor.h"
 #include "interchange/file_text.h"
 #include "interchange/summary.h"
 #include "interchange/sync_plan.h"
@@ -26,6 +25,7 @@
 #include "interchange/vdir.h"
 #include "platform/dos_names.h"
 #include "platform/error.h"
+#include "platform/owned_fd.h"
 #include "platform/replacement_file.h"
 
 namespace quendle::interchange {
@@ -172,10 +172,11 @@ void writeCardFile(const fs::path& path, const CardFileRead& read, const SyncPla
         if (read.missing) platform::ReplacementFile(platform::directoryOf(path)).commit(path);
         return;
     }
-    Descriptor source(::open(read.missing ? "/dev/null" : path.c_str(), O_RDONLY | O_CLOEXEC));
+    platform::OwnedFd source(
+        ::open(read.missing ? "/dev/null" : path.c_str(), O_RDONLY | O_CLOEXEC));
     if (source.get() < 0) platform::throwErrno(path.string());
-    Descriptor written(cardfile::rewriteInNameOrder(source.get(), path, plan.edit,
-                                                    cardfile::SourceOrder::Unknown));
+    platform::OwnedFd written(cardfile::rewriteInNameOrder(source.get(), path, plan.edit,
+                                                           cardfile::SourceOrder::Unknown));
 }
 
 // Carries out the plan: the card file, then the vdir, then the state.

@@ -11,12 +11,12 @@
 #include "cardfile/record_reader.h"
 #include "interchange/card_uid.h"
 #include "interchange/csv.h"
-#include "interchange/descriptor.h"
 #include "interchange/json.h"
 #include "interchange/summary.h"
 #include "interchange/vcard.h"
 #include "platform/dos_names.h"
 #include "platform/error.h"
+#include "platform/owned_fd.h"
 #include "platform/replacement_file.h"
 
 namespace quendle::interchange {
@@ -116,7 +116,7 @@ int runExport(const ExportRequest& request, int outputFd, std::ostream& err) {
     }
     try {
         const fs::path cardFile = platform::resolveDosName(request.cardFile.string());
-        const Descriptor file(::open(cardFile.c_str(), O_RDONLY | O_CLOEXEC));
+        const platform::OwnedFd file(::open(cardFile.c_str(), O_RDONLY | O_CLOEXEC));
         if (file.get() < 0) platform::throwErrno(cardFile.string());
         const int fd = file.get();
         std::int64_t count = 0;
