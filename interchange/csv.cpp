@@ -281,7 +281,7 @@ void appendCsvField(std::string& out, std::string_view text) {
 
 void forEachCsvCard(std::string_view text, std::string_view sourceName,
                     const std::function<void(ImportedCard&&)>& take) {
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    text = withoutByteOrderMark(text);
     if (isDelimitedFormat(text)) {
         forEachDelimitedCard(text, sourceName, take);
         return;

@@ -74,6 +74,12 @@ inline bool allPrintableAscii(std::string_view text) {
     return true;
 }
 
+// `text` without the UTF-8 byte order mark it may begin with.
+inline std::string_view withoutByteOrderMark(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    return text;
+}
+
 // Whether `text` holds nothing but blanks and tabs.
 inline bool isBlank(std::string_view text) {
     for (char c : text) {
