@@ -14,6 +14,7 @@
 #include "interchange/json.h"
 #include "interchange/summary.h"
 #include "interchange/vcard.h"
+#include "platform/bounded_write.h"
 #include "platform/dos_names.h"
 #include "platform/error.h"
 #include "platform/owned_fd.h"
@@ -29,15 +30,6 @@ using cardfile::RecordReader;
 
 // Text is handed on in blocks of about this size.
 constexpr std::size_t kBlock = 1 << 20;
-
-void writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) platform::throwErrno("standard output");
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
 
 // How many cards of a name came before each card, for its UID. A card file in
 // name order, as every program keeps it, holds the cards of a name together,
@@ -121,8 +113,11 @@ int runExport(const ExportRequest& request, int outputFd, std::ostream& err) {
         const int fd = file.get();
         std::int64_t count = 0;
         if (!request.destination) {
-            count = writeCards(fd, cardFile.string(), format,
-                               [&](std::string_view bytes) { writeAll(outputFd, bytes); });
+            count = writeCards(fd, cardFile.string(), format, [&](std::string_view bytes) {
+                if (const int error = platform::writeAll(outputFd, bytes)) {
+                    throw platform::errorFromErrno(error, "standard output");
+                }
+            });
         } else {
             // A symbolic link stays: the file it leads to is replaced.
             std::error_code linkError;
