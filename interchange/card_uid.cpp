@@ -3,18 +3,11 @@
 #include <array>
 #include <cstdint>
 
+#include "interchange/text_scan.h"
+
 namespace quendle::interchange {
 
 namespace {
-
-std::uint64_t fnv1a(std::string_view bytes) {
-    std::uint64_t hash = 0xCBF29CE484222325ULL;
-    for (unsigned char byte : bytes) {
-        hash ^= byte;
-        hash *= 0x100000001B3ULL;
-    }
-    return hash;
-}
 
 // Spreads every bit of `x` over the result (splitmix64's finish).
 std::uint64_t mix(std::uint64_t x) {

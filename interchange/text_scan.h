@@ -80,6 +80,17 @@ inline std::string_view withoutByteOrderMark(std::string_view text) {
     return text;
 }
 
+// FNV-1a of `bytes`: quick, and the same in every build and run, so that it
+// may be stored.
+inline std::uint64_t fnv1a(std::string_view bytes) {
+    std::uint64_t hash = 0xCBF29CE484222325ULL;
+    for (unsigned char byte : bytes) {
+        hash ^= byte;
+        hash *= 0x100000001B3ULL;
+    }
+    return hash;
+}
+
 // Whether `text` holds nothing but blanks and tabs.
 inline bool isBlank(std::string_view text) {
     for (char c : text) {
