@@ -242,6 +242,15 @@ TEST(CardportExport, FailuresLeaveFilesAsTheyWere) {
     EXPECT_EQ(itself.status, 1);
     EXPECT_EQ(itself.err, "cardport: ./CARDS.DAT: the destination is the card file itself\n");
     EXPECT_EQ(readFile(dir / "CARDS.DAT"), bytesOf({record({"ANN"})}));
+
+    // Standard output that takes nothing is a failure, not "1 card exported".
+    ProgramRun full;
+    full.args = {"export", "CARDS.DAT"};
+    full.cwd = dir.path();
+    full.wrapper = {"sh", "-c", "exec \"$0\" \"$@\" >/dev/full"};
+    auto noRoom = runProgram("cardport", full);
+    EXPECT_EQ(noRoom.status, 1);
+    EXPECT_EQ(noRoom.err, "cardport: standard output: No space left on device\n");
 }
 
 TEST(Cardport, UsageErrorsExitWith2) {
