@@ -12,8 +12,8 @@
 #include "cardfile/card_file_lock.h"
 #include "cardfile/card_file_rewrite.h"
 #include "cardfile/record_reader.h"
-#include "interchange/descriptor.h"
 #include "platform/dos_names.h"
+#include "platform/owned_fd.h"
 #include "platform/replacement_file.h"
 
 namespace quendle::interchange {
@@ -83,11 +83,11 @@ MergeCounts mergeIntoCardFile(const std::filesystem::path& name, CardBatch incom
     std::error_code linkError;
     if (auto real = std::filesystem::canonical(path, linkError); !linkError) path = real;
     auto lock = cardfile::CardFileLock::acquire(path, cardfile::kUtilityLockPatience);
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    platform::OwnedFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     const bool missing = file.get() < 0 && errno == ENOENT;
     if (file.get() < 0 && !missing) platform::throwErrno(path.string());
     // A card file that is not there yet is read as an empty one.
-    Descriptor source(missing ? ::open("/dev/null", O_RDONLY | O_CLOEXEC) : -1);
+    platform::OwnedFd source(missing ? ::open("/dev/null", O_RDONLY | O_CLOEXEC) : -1);
     const int sourceFd = missing ? source.get() : file.get();
     if (sourceFd < 0) platform::throwErrno(path.string());
 
@@ -113,7 +113,7 @@ MergeCounts mergeIntoCardFile(const std::filesystem::path& name, CardBatch incom
     }
     incoming = {};
     if (counts.added > 0) {
-        Descriptor written(
+        platform::OwnedFd written(
             cardfile::rewriteInNameOrder(sourceFd, path, edit, cardfile::SourceOrder::Unknown));
     } else if (missing) {
         // Nothing to write but the card file named, made as an empty one.

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <random>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -16,7 +15,7 @@
 #include "cardfile/card_file_rewrite.h"
 #include "cardfile/stale_temporaries.h"
 #include "interchange/card_text.h"
-#include "interchange/descriptor.h"
+#include "interchange/card_uid.h"
 #include "interchange/file_text.h"
 #include "interchange/summary.h"
 #include "interchange/sync_plan.h"
@@ -26,6 +25,7 @@
 #include "interchange/vdir.h"
 #include "platform/dos_names.h"
 #include "platform/error.h"
+#include "platform/owned_fd.h"
 #include "platform/replacement_file.h"
 
 namespace quendle::interchange {
@@ -38,35 +38,6 @@ namespace {
 class Refusal : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
-
-// A random (version 4) UUID. The device seeds a generator once: asked for
-// every UUID it took most of a first sync's time (a hardware source can be
-// slow, on a virtual machine above all), and a UUID needs to be unique, not
-// secret.
-std::string newUuid() {
-    static std::mt19937_64 random = [] {
-        std::random_device device;
-        std::seed_seq seed{device(), device(), device(), device(),
-                           device(), device(), device(), device()};
-        return std::mt19937_64(seed);
-    }();
-    std::uint8_t bytes[16];
-    for (std::size_t i = 0; i < sizeof bytes; i += 8) {
-        std::uint64_t word = random();
-        for (std::size_t k = 0; k < 8; ++k)
-            bytes[i + k] = static_cast<std::uint8_t>(word >> (8 * k));
-    }
-    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);
-    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string uuid;
-    for (std::size_t i = 0; i < sizeof bytes; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) uuid += '-';
-        uuid += kHex[bytes[i] >> 4];
-        uuid += kHex[bytes[i] & 15];
-    }
-    return uuid;
-}
 
 // The vdir's files as read, each card with what its mapping could not keep.
 struct VdirContents {
@@ -172,10 +143,11 @@ void writeCardFile(const fs::path& path, const CardFileRead& read, const SyncPla
         if (read.missing) platform::ReplacementFile(platform::directoryOf(path)).commit(path);
         return;
     }
-    Descriptor source(::open(read.missing ? "/dev/null" : path.c_str(), O_RDONLY | O_CLOEXEC));
+    platform::OwnedFd source(
+        ::open(read.missing ? "/dev/null" : path.c_str(), O_RDONLY | O_CLOEXEC));
     if (source.get() < 0) platform::throwErrno(path.string());
-    Descriptor written(cardfile::rewriteInNameOrder(source.get(), path, plan.edit,
-                                                    cardfile::SourceOrder::Unknown));
+    platform::OwnedFd written(cardfile::rewriteInNameOrder(source.get(), path, plan.edit,
+                                                           cardfile::SourceOrder::Unknown));
 }
 
 // Carries out the plan: the card file, then the vdir, then the state.
@@ -269,7 +241,7 @@ int syncCardFile(std::string_view cardFileName, const fs::path& vdir, std::ostre
                           counted(static_cast<std::int64_t>(state.cards.size()), "card", "cards") +
                           " (remove " + (vdir / kSyncStateName).string() + " to sync afresh)");
         }
-        SyncPlan plan = planSync(cardFile.cards, state.cards, contents.cards, newUuid);
+        SyncPlan plan = planSync(cardFile.cards, state.cards, contents.cards, randomUuid);
         carryOut(plan, cardPath, cardFile, vdir, contents, state, absoluteCardPath);
         report(plan, contents, named, vdir, err);
         return 0;

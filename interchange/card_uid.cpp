@@ -2,19 +2,15 @@
 
 #include <array>
 #include <cstdint>
+#include <random>
+
+#include "interchange/text_scan.h"
 
 namespace quendle::interchange {
 
 namespace {
 
-std::uint64_t fnv1a(std::string_view bytes) {
-    std::uint64_t hash = 0xCBF29CE484222325ULL;
-    for (unsigned char byte : bytes) {
-        hash ^= byte;
-        hash *= 0x100000001B3ULL;
-    }
-    return hash;
-}
+using UuidBytes = std::array<std::uint8_t, 16>;
 
 // Spreads every bit of `x` over the result (splitmix64's finish).
 std::uint64_t mix(std::uint64_t x) {
@@ -24,18 +20,10 @@ std::uint64_t mix(std::uint64_t x) {
     return x ^ (x >> 31);
 }
 
-}  // namespace
-
-std::string cardUid(std::string_view name, std::size_t occurrence) {
-    const std::uint64_t high = mix(fnv1a(name) ^ mix(occurrence));
-    const std::uint64_t low = mix(high);
-    std::array<unsigned char, 16> bytes{};
-    for (int i = 0; i < 8; ++i) {
-        bytes[static_cast<std::size_t>(i)] = static_cast<unsigned char>(high >> (56 - 8 * i));
-        bytes[static_cast<std::size_t>(8 + i)] = static_cast<unsigned char>(low >> (56 - 8 * i));
-    }
-    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x80);  // version 8
-    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);  // the RFC variant
+// `bytes` marked with `version` and the RFC variant, in the usual hex form.
+std::string uuidText(UuidBytes bytes, unsigned version) {
+    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | (version << 4));
+    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
     constexpr char kHex[] = "0123456789abcdef";
     std::string uid;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -44,6 +32,38 @@ std::string cardUid(std::string_view name, std::size_t occurrence) {
         uid += kHex[bytes[i] & 0x0F];
     }
     return uid;
+}
+
+}  // namespace
+
+std::string cardUid(std::string_view name, std::size_t occurrence) {
+    const std::uint64_t high = mix(fnv1a(name) ^ mix(occurrence));
+    const std::uint64_t low = mix(high);
+    UuidBytes bytes{};
+    for (int i = 0; i < 8; ++i) {
+        bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(high >> (56 - 8 * i));
+        bytes[static_cast<std::size_t>(8 + i)] = static_cast<std::uint8_t>(low >> (56 - 8 * i));
+    }
+    return uuidText(bytes, 8);
+}
+
+std::string randomUuid() {
+    // The device seeds a generator once: asked for every UUID it took most of
+    // a first sync's time (a hardware source can be slow, on a virtual machine
+    // above all), and a UUID needs to be unique, not secret.
+    static std::mt19937_64 random = [] {
+        std::random_device device;
+        std::seed_seq seed{device(), device(), device(), device(),
+                           device(), device(), device(), device()};
+        return std::mt19937_64(seed);
+    }();
+    UuidBytes bytes{};
+    for (std::size_t i = 0; i < bytes.size(); i += 8) {
+        const std::uint64_t word = random();
+        for (std::size_t k = 0; k < 8; ++k)
+            bytes[i + k] = static_cast<std::uint8_t>(word >> (8 * k));
+    }
+    return uuidText(bytes, 4);
 }
 
 }  // namespace quendle::interchange

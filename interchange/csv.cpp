@@ -256,16 +256,10 @@ bool isKnownHeaderName(std::string_view name) {
 bool isDelimitedFormat(std::string_view text) {
     auto line = text.substr(0, text.find('\n'));
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (!isDelimitedLine(line)) return false;
-    line = line.substr(1, line.size() - 2);
-    std::size_t columnNames = 0;
-    while (true) {
-        const auto end = line.find("\",\"");
-        if (isKnownHeaderName(line.substr(0, end))) ++columnNames;
-        if (end == std::string_view::npos) break;
-        line.remove_prefix(end + 3);
-    }
-    return columnNames * 2 < cardfile::kFieldCount;
+    const auto fields = delimitedFields(line);
+    if (!fields) return false;
+    const auto columnNames = std::count_if(fields->begin(), fields->end(), isKnownHeaderName);
+    return static_cast<std::size_t>(columnNames) * 2 < cardfile::kFieldCount;
 }
 
 void appendCsvField(std::string& out, std::string_view text) {
@@ -287,7 +281,7 @@ void appendCsvField(std::string& out, std::string_view text) {
 
 void forEachCsvCard(std::string_view text, std::string_view sourceName,
                     const std::function<void(ImportedCard&&)>& take) {
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    text = withoutByteOrderMark(text);
     if (isDelimitedFormat(text)) {
         forEachDelimitedCard(text, sourceName, take);
         return;

@@ -1,8 +1,5 @@
 #include "interchange/delimited.h"
 
-#include <optional>
-#include <vector>
-
 #include "interchange/parse_error.h"
 
 namespace quendle::interchange {
@@ -11,7 +8,9 @@ namespace {
 
 constexpr std::string_view kBetween = "\",\"";
 
-std::optional<std::vector<std::string_view>> splitLine(std::string_view line) {
+}  // namespace
+
+std::optional<std::vector<std::string_view>> delimitedFields(std::string_view line) {
     if (line.size() < 2 || line.front() != '"' || line.back() != '"') return std::nullopt;
     line = line.substr(1, line.size() - 2);
     std::vector<std::string_view> fields;
@@ -23,12 +22,6 @@ std::optional<std::vector<std::string_view>> splitLine(std::string_view line) {
     }
     if (fields.size() != cardfile::kFieldCount) return std::nullopt;
     return fields;
-}
-
-}  // namespace
-
-bool isDelimitedLine(std::string_view line) {
-    return splitLine(line).has_value();
 }
 
 void forEachDelimitedCard(std::string_view text, std::string_view sourceName,
@@ -44,7 +37,7 @@ void forEachDelimitedCard(std::string_view text, std::string_view sourceName,
         if (line.find('\0') != std::string_view::npos) {
             throw ParseError(sourceName, number, "binary data (a NUL byte), not text");
         }
-        const auto fields = splitLine(line);
+        const auto fields = delimitedFields(line);
         if (!fields) throw ParseError(sourceName, number, "expected seven quoted fields");
         ImportedCard card;
         card.line = number;

@@ -3,14 +3,17 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "interchange/imported_card.h"
 
 namespace quendle::interchange {
 
-// Whether `line` (without its line end) is seven quoted fields.
-bool isDelimitedLine(std::string_view line);
+// The seven fields of `line` (without its line end, quotes taken off), or
+// nothing when it is not seven quoted fields.
+std::optional<std::vector<std::string_view>> delimitedFields(std::string_view line);
 
 // Every card of `text`, in file order; throws ParseError for a line that is
 // not seven quoted fields. A deleted card comes in without a name.

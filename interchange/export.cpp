@@ -11,12 +11,13 @@
 #include "cardfile/record_reader.h"
 #include "interchange/card_uid.h"
 #include "interchange/csv.h"
-#include "interchange/descriptor.h"
 #include "interchange/json.h"
 #include "interchange/summary.h"
 #include "interchange/vcard.h"
+#include "platform/bounded_write.h"
 #include "platform/dos_names.h"
 #include "platform/error.h"
+#include "platform/owned_fd.h"
 #include "platform/replacement_file.h"
 
 namespace quendle::interchange {
@@ -29,15 +30,6 @@ using cardfile::RecordReader;
 
 // Text is handed on in blocks of about this size.
 constexpr std::size_t kBlock = 1 << 20;
-
-void writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) platform::throwErrno("standard output");
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
 
 // How many cards of a name came before each card, for its UID. A card file in
 // name order, as every program keeps it, holds the cards of a name together,
@@ -116,13 +108,16 @@ int runExport(const ExportRequest& request, int outputFd, std::ostream& err) {
     }
     try {
         const fs::path cardFile = platform::resolveDosName(request.cardFile.string());
-        const Descriptor file(::open(cardFile.c_str(), O_RDONLY | O_CLOEXEC));
+        const platform::OwnedFd file(::open(cardFile.c_str(), O_RDONLY | O_CLOEXEC));
         if (file.get() < 0) platform::throwErrno(cardFile.string());
         const int fd = file.get();
         std::int64_t count = 0;
         if (!request.destination) {
-            count = writeCards(fd, cardFile.string(), format,
-                               [&](std::string_view bytes) { writeAll(outputFd, bytes); });
+            count = writeCards(fd, cardFile.string(), format, [&](std::string_view bytes) {
+                if (const int error = platform::writeAll(outputFd, bytes)) {
+                    throw platform::errorFromErrno(error, "standard output");
+                }
+            });
         } else {
             // A symbolic link stays: the file it leads to is replaced.
             std::error_code linkError;

@@ -7,8 +7,8 @@
 
 #include <cerrno>
 
-#include "interchange/descriptor.h"
 #include "platform/error.h"
+#include "platform/owned_fd.h"
 
 namespace quendle::interchange {
 
@@ -29,7 +29,7 @@ std::string readAll(int fd, const std::filesystem::path& path) {
 }  // namespace
 
 FileText::FileText(const std::filesystem::path& path) {
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    platform::OwnedFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) platform::throwErrno(path.string());
     struct stat status {};
     if (::fstat(file.get(), &status) != 0) platform::throwErrno(path.string());

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "interchange/text_scan.h"
 #include "interchange/vcard_lines.h"
 
 namespace quendle::interchange {
@@ -27,7 +28,7 @@ std::optional<Format> formatOfPath(const std::filesystem::path& path) {
 }
 
 Format formatOfContent(std::string_view text) {
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    text = withoutByteOrderMark(text);
     const auto start = text.find_first_not_of(" \t\r\n");
     if (start == std::string_view::npos) return Format::Csv;
     text.remove_prefix(start);

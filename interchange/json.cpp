@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "interchange/parse_error.h"
+#include "interchange/text_scan.h"
 
 namespace quendle::interchange {
 
@@ -152,7 +153,7 @@ private:
 
 void forEachJsonCard(std::string_view text, std::string_view sourceName,
                      const std::function<void(ImportedCard&&)>& take) {
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    text = withoutByteOrderMark(text);
     requireUtf8(text, sourceName);
     CardReader reader(text, sourceName, take);
     json::sax_parse(text, &reader);

@@ -3,7 +3,8 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
-#include <cstring>
+
+#include "interchange/text_scan.h"
 
 namespace quendle::interchange {
 
@@ -26,11 +27,8 @@ void requireUtf8(std::string_view text, std::string_view source, std::size_t fir
     while (i < length) {
         // The common case, ASCII without NUL, is passed over eight bytes at a time.
         if (i + 8 <= length) {
-            std::uint64_t word;
-            std::memcpy(&word, bytes + i, sizeof word);
-            constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-            constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-            if (((word | ((word - kOnes) & ~word)) & kHighBits) == 0) {
+            const std::uint64_t w = word::load(text.data() + i);
+            if (((w & word::kHighBits) | word::zeroLanes(w)) == 0) {
                 i += 8;
                 continue;
             }

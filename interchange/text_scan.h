@@ -74,6 +74,23 @@ inline bool allPrintableAscii(std::string_view text) {
     return true;
 }
 
+// `text` without the UTF-8 byte order mark it may begin with.
+inline std::string_view withoutByteOrderMark(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    return text;
+}
+
+// FNV-1a of `bytes`: quick, and the same in every build and run, so that it
+// may be stored.
+inline std::uint64_t fnv1a(std::string_view bytes) {
+    std::uint64_t hash = 0xCBF29CE484222325ULL;
+    for (unsigned char byte : bytes) {
+        hash ^= byte;
+        hash *= 0x100000001B3ULL;
+    }
+    return hash;
+}
+
 // Whether `text` holds nothing but blanks and tabs.
 inline bool isBlank(std::string_view text) {
     for (char c : text) {

@@ -362,11 +362,6 @@ private:
     std::string text_;
 };
 
-std::string_view withoutByteOrderMark(std::string_view text) {
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    return text;
-}
-
 }  // namespace
 
 void forEachVcard(std::string_view text, std::string_view sourceName,

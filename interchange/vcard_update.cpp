@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "interchange/text_scan.h"
 #include "interchange/vcard.h"
 #include "interchange/vcard_lines.h"
 
@@ -53,7 +54,7 @@ bool isFold(std::string_view line) {
 // The lines of `old` to keep, each ended by CR LF; empty when `old` is not
 // one vCard 3.0 or 4.0 (2.1 folds and encodes differently from 4.0).
 std::string keptLines(std::string_view old) {
-    if (old.starts_with("\xEF\xBB\xBF")) old.remove_prefix(3);
+    old = withoutByteOrderMark(old);
     PhysicalLines lines(old);
     std::string kept;
     std::string_view line;

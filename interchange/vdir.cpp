@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "interchange/text_scan.h"
 #include "platform/error.h"
 #include "platform/replacement_file.h"
 
@@ -75,13 +76,8 @@ void FileReplacements::syncFileSystem() const {
 }
 
 std::uint64_t contentHash(std::string_view bytes) {
-    // FNV-1a: enough to notice an edit, and stable across builds and runs.
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-    for (char c : bytes) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 0x100000001b3ULL;
-    }
-    return hash;
+    // Enough to notice an edit.
+    return fnv1a(bytes);
 }
 
 }  // namespace quendle::interchange

@@ -218,6 +218,8 @@ TEST(CardportExport, UidsKeepToTheNameAndThePlaceAmongItsNamesakes) {
     ASSERT_EQ(before.size(), 3u);
     EXPECT_NE(before[0], before[1]);
     EXPECT_NE(before[1], before[2]);
+    // The same in every build and run: servers and vdirs keep them.
+    EXPECT_EQ(before[2], "e8290515-879d-8ed6-b311-b867645cd553");
     writeFile(dir / "CARDS.DAT", bytesOf({record({"ANN", "NEW ADDRESS", "", "", "9"}),
                                           record({"ANN", "", "", "", "2"}), record({"BOB", "X"})}));
     EXPECT_EQ(uidsOf(cardport(dir, {"export", "CARDS.DAT"}).out), before);
@@ -240,6 +242,15 @@ TEST(CardportExport, FailuresLeaveFilesAsTheyWere) {
     EXPECT_EQ(itself.status, 1);
     EXPECT_EQ(itself.err, "cardport: ./CARDS.DAT: the destination is the card file itself\n");
     EXPECT_EQ(readFile(dir / "CARDS.DAT"), bytesOf({record({"ANN"})}));
+
+    // Standard output that takes nothing is a failure, not "1 card exported".
+    ProgramRun full;
+    full.args = {"export", "CARDS.DAT"};
+    full.cwd = dir.path();
+    full.wrapper = {"sh", "-c", "exec \"$0\" \"$@\" >/dev/full"};
+    auto noRoom = runProgram("cardport", full);
+    EXPECT_EQ(noRoom.status, 1);
+    EXPECT_EQ(noRoom.err, "cardport: standard output: No space left on device\n");
 }
 
 TEST(Cardport, UsageErrorsExitWith2) {
