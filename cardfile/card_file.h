@@ -17,20 +17,14 @@
 #include "cardfile/card_file_lock.h"
 #include "cardfile/card_file_rewrite.h"
 #include "cardfile/card_record.h"
+#include "cardfile/open_for_change.h"
 #include "platform/background_closer.h"
 
 namespace quendle::cardfile {
 
 class CardFile {
 public:
-    enum class Access {
-        Writable,
-        // No write bit, an immutable file, a read-only mount, a directory
-        // that takes no new file: browsed, never changed.
-        Protected,
-        // Another program holds the lock: browsed, never changed.
-        InUse,
-    };
+    using Access = CardFileAccess;
 
     CardFile() = default;
     ~CardFile();
@@ -39,11 +33,10 @@ public:
     CardFile(const CardFile&) = delete;
     CardFile& operator=(const CardFile&) = delete;
 
-    // Opens `name` (found as DOS finds it, blanks at either end dropped),
-    // taking its lock without waiting; a file that does not exist is created
-    // empty. A file that cannot be changed, or whose lock is held, is opened
-    // for reading only (see access()). Leftovers of killed writers beside it
-    // are removed. An empty name is a bad file name.
+    // Opens `name` through openForChange() (open_for_change.h), taking its
+    // lock without waiting; a file that does not exist is created empty. A
+    // file that cannot be changed, or whose lock is held, is opened for
+    // reading only (see access()). An empty name is a bad file name.
     void open(std::string_view name);
     void close();
     bool isOpen() const { return fd_ >= 0; }
@@ -100,8 +93,5 @@ private:
     // disk is back, and before another program runs on the file.
     platform::BackgroundCloser closer_;
 };
-
-// The name without the blanks DOS drops around a file name.
-std::string_view trimBlanks(std::string_view name);
 
 }  // namespace quendle::cardfile

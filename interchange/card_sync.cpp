@@ -10,10 +10,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "cardfile/card_file.h"
 #include "cardfile/card_file_lock.h"
 #include "cardfile/card_file_rewrite.h"
-#include "cardfile/stale_temporaries.h"
+#include "cardfile/open_for_change.h"
+#include "cardfile/record_reader.h"
 #include "interchange/card_text.h"
 #include "interchange/card_uid.h"
 #include "interchange/file_text.h"
@@ -26,7 +26,6 @@
 #include "platform/dos_names.h"
 #include "platform/error.h"
 #include "platform/owned_fd.h"
-#include "platform/replacement_file.h"
 
 namespace quendle::interchange {
 
@@ -110,53 +109,49 @@ std::string writtenOver(const fs::path& vdir, const VcardWrite& write, const Vdi
                         write.uid);
 }
 
-// The card file as the card manager counts it: a last fragment of 76 bytes
-// or more is a card, completed with blanks.
-std::vector<cardfile::CardRecord> cardsOf(std::string_view bytes) {
+// The card file as it is, read under its lock through the descriptor the
+// open handed out; one that is missing reads as empty and is made so. A
+// last fragment of 76 bytes or more is a card, as the card manager counts it.
+std::vector<cardfile::CardRecord> cardsOf(const cardfile::OpenCardFile& file) {
     std::vector<cardfile::CardRecord> cards;
-    auto count = static_cast<std::size_t>(cardfile::cardCountForLength(bytes.size()));
-    cards.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        cards.emplace_back(
-            bytes.substr(std::min(bytes.size(), i * cardfile::kRecordSize), cardfile::kRecordSize));
+    cards.reserve(static_cast<std::size_t>(cardfile::cardCountForLength(
+        static_cast<std::uint64_t>(file.seen.st_size))));
+    cardfile::RecordReader reader(file.fd.get(), cardfile::RecordReader::LastFragment::Counted);
+    cardfile::CardRecord card;
+    cardfile::RecordReader::Status status;
+    while ((status = reader.next(card)) == cardfile::RecordReader::Status::Record) {
+        cards.push_back(card);
+    }
+    if (status == cardfile::RecordReader::Status::Failed) {
+        throw platform::errorFromErrno(reader.error(), file.path.string());
     }
     return cards;
 }
 
-// The card file as it is, read under its lock; one that is missing reads as
-// empty and is made so.
-struct CardFileRead {
-    std::vector<cardfile::CardRecord> cards;
-    bool missing = false;
-};
-
-CardFileRead readCardFile(const fs::path& path) {
-    CardFileRead read;
-    std::error_code ec;
-    read.missing = !fs::exists(path, ec);
-    if (!read.missing) read.cards = cardsOf(FileText(path).text());
-    return read;
-}
-
-void writeCardFile(const fs::path& path, const CardFileRead& read, const SyncPlan& plan) {
+void writeCardFile(const cardfile::OpenCardFile& file, const SyncPlan& plan) {
     if (!plan.cardsChanged) {
-        if (read.missing) platform::ReplacementFile(platform::directoryOf(path)).commit(path);
+        if (!file.existed) cardfile::writeEmptyCardFile(file.path);
         return;
     }
-    platform::OwnedFd source(
-        ::open(read.missing ? "/dev/null" : path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (source.get() < 0) platform::throwErrno(path.string());
-    platform::OwnedFd written(cardfile::rewriteInNameOrder(source.get(), path, plan.edit,
+    platform::OwnedFd written(cardfile::rewriteInNameOrder(file.fd.get(), file.path, plan.edit,
                                                            cardfile::SourceOrder::Unknown));
 }
 
 // Carries out the plan: the card file, then the vdir, then the state.
-void carryOut(SyncPlan& plan, const fs::path& cardPath, const CardFileRead& cardFile,
-              const fs::path& vdir, const VdirContents& seen, const SyncState& lastState,
-              const std::string& absoluteCardPath) {
-    writeCardFile(cardPath, cardFile, plan);
+void carryOut(SyncPlan& plan, const cardfile::OpenCardFile& cardFile, const fs::path& vdir,
+              const VdirContents& seen, const SyncState& lastState) {
+    writeCardFile(cardFile, plan);
+    // Each copy in the vdir is noted in the card file's lock file before it
+    // gets its name, so that a kill leaves nothing the next writer keeps.
+    struct NoteCleared {
+        const fs::path& cardPath;
+        ~NoteCleared() { cardfile::notePendingCopy(cardPath, {}); }
+    } cleared{cardFile.path};
+    const platform::NamingNote note = [&](const platform::PendingName& copy) {
+        cardfile::notePendingCopy(cardFile.path, copy);
+    };
     std::unordered_map<std::string, std::uint64_t> written;
-    FileReplacements replacements(vdir);
+    FileReplacements replacements(vdir, note);
     for (const VcardWrite& write : plan.writes) {
         std::string bytes = writtenOver(vdir, write, seen);
         replacements.add(write.href, bytes);
@@ -172,10 +167,10 @@ void carryOut(SyncPlan& plan, const fs::path& cardPath, const CardFileRead& card
         auto found = written.find(synced.href);
         if (found != written.end()) synced.fileHash = found->second;
     }
-    SyncState state{absoluteCardPath, std::move(plan.state)};
+    SyncState state{cardFile.path.string(), std::move(plan.state)};
     std::error_code ec;
     if (state != lastState || !fs::exists(vdir / kSyncStateName, ec)) {
-        replaceFile(vdir, std::string(kSyncStateName), formatSyncState(state));
+        replaceFile(vdir, std::string(kSyncStateName), formatSyncState(state), note);
     }
 }
 
@@ -213,23 +208,20 @@ int syncCardFile(std::string_view cardFileName, const fs::path& vdir, std::ostre
         cardFileName = cardfile::trimBlanks(cardFileName);
         if (cardFileName.empty()) throw Refusal("no card file named");
         prepareVdir(vdir);
-        cardfile::removeStaleTemporaries(vdir);
         SyncState state = readState(vdir);
         const fs::path named = platform::resolveDosName(cardFileName);
-        // A symbolic link stays: the file it leads to is locked and replaced.
-        fs::path cardPath = fs::absolute(named).lexically_normal();
-        std::error_code linkError;
-        if (auto real = fs::weakly_canonical(cardPath, linkError); !linkError) cardPath = real;
-        const std::string absoluteCardPath = cardPath.string();
+        // Opened, locked and read before anything is written; a pairing
+        // refused leaves the card file as it was.
+        const cardfile::OpenCardFile cardFile =
+            cardfile::openForChange(cardFileName, cardfile::kUtilityChange);
+        const std::string absoluteCardPath = cardFile.path.string();
         if (!state.cardFile.empty() && state.cardFile != absoluteCardPath) {
             throw Refusal(vdir.string() + " is kept in step with " + state.cardFile +
                           ", not with " + absoluteCardPath + " (remove " +
                           (vdir / kSyncStateName).string() + " to pair them afresh)");
         }
-        cardfile::CardFileLock lock =
-            cardfile::CardFileLock::acquire(cardPath, cardfile::kUtilityLockPatience);
-        CardFileRead cardFile = readCardFile(cardPath);
-        if (cardFile.missing && !state.cards.empty()) {
+        const std::vector<cardfile::CardRecord> cards = cardsOf(cardFile);
+        if (!cardFile.existed && !state.cards.empty()) {
             // An empty card file would take every card off the other side.
             throw Refusal(named.string() + ": the card file is gone; " + vdir.string() +
                           " was kept in step with it");
@@ -241,8 +233,8 @@ int syncCardFile(std::string_view cardFileName, const fs::path& vdir, std::ostre
                           counted(static_cast<std::int64_t>(state.cards.size()), "card", "cards") +
                           " (remove " + (vdir / kSyncStateName).string() + " to sync afresh)");
         }
-        SyncPlan plan = planSync(cardFile.cards, state.cards, contents.cards, randomUuid);
-        carryOut(plan, cardPath, cardFile, vdir, contents, state, absoluteCardPath);
+        SyncPlan plan = planSync(cards, state.cards, contents.cards, randomUuid);
+        carryOut(plan, cardFile, vdir, contents, state);
         report(plan, contents, named, vdir, err);
         return 0;
     } catch (const std::exception& e) {

@@ -35,18 +35,20 @@ std::vector<std::string> listVcardFiles(const fs::path& dir) {
     return names;
 }
 
-void replaceFile(const fs::path& dir, const std::string& name, std::string_view bytes) {
-    platform::ReplacementFile file(dir);
+void replaceFile(const fs::path& dir, const std::string& name, std::string_view bytes,
+                 const platform::NamingNote& note) {
+    platform::ReplacementFile file(dir, note);
     file.write(bytes);
     file.commit(dir / name);
 }
 
-FileReplacements::FileReplacements(fs::path dir) : dir_(std::move(dir)) {
+FileReplacements::FileReplacements(fs::path dir, platform::NamingNote note)
+    : dir_(std::move(dir)), note_(std::move(note)) {
     pending_.reserve(kBatchSize);
 }
 
 void FileReplacements::add(const std::string& name, std::string_view bytes) {
-    auto file = std::make_unique<platform::ReplacementFile>(dir_);
+    auto file = std::make_unique<platform::ReplacementFile>(dir_, note_);
     file->write(bytes);
     pending_.emplace_back(std::move(file), name);
     if (pending_.size() == kBatchSize) commit();
@@ -57,8 +59,7 @@ void FileReplacements::commit() {
     // One flush of the file system takes every file's bytes to the disk at
     // once, where a flush of each would wait for the disk as many times.
     syncFileSystem();
-    // Each takes its target's permissions as it is renamed, so that one not
-    // yet renamed keeps the mark of a leftover.
+    // Each takes its target's permissions, and its name, as it is renamed.
     for (auto& [file, name] : pending_) {
         file->commit(dir_ / name, platform::ReplacementFile::Durability::Unsynced);
     }

@@ -24,20 +24,22 @@ bool isVcardFileName(std::string_view name);
 // platform::Error.
 std::vector<std::string> listVcardFiles(const std::filesystem::path& dir);
 
-// Writes `bytes` beside `dir / name` and renames it over. Throws
-// platform::Error, and then `dir / name` is as it was.
-void replaceFile(const std::filesystem::path& dir, const std::string& name, std::string_view bytes);
+// Writes `bytes` beside `dir / name` and renames it over; `note` hears of
+// the copy before it gets its name. Throws platform::Error, and then
+// `dir / name` is as it was.
+void replaceFile(const std::filesystem::path& dir, const std::string& name, std::string_view bytes,
+                 const platform::NamingNote& note = {});
 
 // Files of one directory replaced together, each as replaceFile() does it
 // but at a fraction of its flushes: a batch is written in full beside its
 // places, every file of it flushed before any is renamed, then all are
 // renamed and the directory flushed once. Every file is whole or absent at
-// every instant; a file not yet renamed when the writer is killed is a
-// leftover as replaceFile()'s would be. A batch is a few hundred files, to
+// every instant; a file not yet renamed has no name where the file system
+// allows it, and `note` hears of each before it gets one. A batch is a few hundred files, to
 // keep as many descriptors open.
 class FileReplacements {
 public:
-    explicit FileReplacements(std::filesystem::path dir);
+    explicit FileReplacements(std::filesystem::path dir, platform::NamingNote note = {});
     // Writes `bytes` beside `dir / name`; a full batch is committed. Throws
     // platform::Error.
     void add(const std::string& name, std::string_view bytes);
@@ -54,6 +56,7 @@ private:
     // the signals held until the batch is gone.
     platform::DeferredSignals deferred_;
     std::filesystem::path dir_;
+    platform::NamingNote note_;
     std::vector<std::pair<std::unique_ptr<platform::ReplacementFile>, std::string>> pending_;
 };
 

@@ -122,11 +122,10 @@ TEST_P(EditUnderFaults, LeaveTheOldFileOrTheNewOneAndSayWhich) {
                 EXPECT_EQ(readFile(dir / "QUIL.DAT"), now);
             } else if (c.injection.interrupts()) {
                 // Held back until the file is whole, then taken as ever: no
-                // copy is left, only the lock file and the listing of a card
-                // manager that did not quit.
+                // copy is left, and the lock file goes with the card manager;
+                // only the listing of one that did not quit stays.
                 EXPECT_TRUE(r.status == 128 + SIGTERM || r.status == 128 + SIGHUP) << r.status;
-                EXPECT_EQ(entries(dir.path()),
-                          (std::vector<std::string>{".QUIL.DAT.LCK", "QUIL.DAT", "QUILFILE"}));
+                EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"QUIL.DAT", "QUILFILE"}));
                 EXPECT_EQ(runDriver(dir.path(), "").status, 0);
             } else {
                 EXPECT_EQ(r.status, 0) << r.out;
