@@ -97,11 +97,34 @@ void removeHeldLockFiles(int sig) {
     ::raise(sig);
 }
 
-// Once per process, for the signals that end it by default or through a
-// handler of its own (which then runs after).
+void writeNote(const HeldLock& lock, const platform::PendingName& copy, const fs::path& folder) {
+    std::string text = std::to_string(::getpid()) + "\n";
+    if (!copy.path.empty()) text += copyNote(copy, folder);
+    writeContents(lock.fd, text);
+}
+
+// A copy made without a note of its own, in a folder where this process
+// holds a lock of its own: noted there.
+void noteInFolderLock(const platform::PendingName& copy) {
+    struct stat folder {};
+    if (::stat(platform::directoryOf(copy.path).c_str(), &folder) != 0) return;
+    std::lock_guard guard(heldMutex);
+    for (std::size_t i = 0; i < kMostHeld; ++i) {
+        struct stat dir {};
+        if (slotUsed[i] && held[i].own && ::fstat(held[i].dir, &dir) == 0 && sameFile(dir, folder)) {
+            writeNote(held[i], copy, fs::path(heldFor[i]).parent_path());
+            return;
+        }
+    }
+}
+
+// Once per process: the lock files removed at the signals that end it by
+// default or through a handler of its own (which then runs after), and the
+// copies made beside them noted.
 void removeLockFilesAtEndingSignals() {
     static std::once_flag installed;
     std::call_once(installed, [] {
+        platform::setFallbackNamingNote(noteInFolderLock);
         for (int sig : {SIGHUP, SIGINT, SIGTERM}) {
             struct sigaction current {};
             ::sigaction(sig, nullptr, &current);
@@ -245,9 +268,7 @@ void notePendingCopy(const fs::path& cardFile, const platform::PendingName& copy
     std::lock_guard guard(heldMutex);
     for (std::size_t i = 0; i < kMostHeld; ++i) {
         if (!slotUsed[i] || heldFor[i] != key || !held[i].own) continue;
-        std::string text = std::to_string(::getpid()) + "\n";
-        if (!copy.path.empty()) text += copyNote(copy, fs::path(key).parent_path());
-        writeContents(held[i].fd, text);
+        writeNote(held[i], copy, fs::path(key).parent_path());
         return;
     }
 }

@@ -38,6 +38,11 @@ std::string freshName() {
     return name;
 }
 
+NamingNote& fallbackNote() {
+    static NamingNote note;
+    return note;
+}
+
 mode_t currentUmask() {
     mode_t mask = ::umask(0);
     ::umask(mask);
@@ -51,8 +56,12 @@ fs::path directoryOf(const fs::path& name) {
     return dir.empty() ? fs::path(".") : dir;
 }
 
+void setFallbackNamingNote(NamingNote note) {
+    fallbackNote() = std::move(note);
+}
+
 ReplacementFile::ReplacementFile(const fs::path& directory, NamingNote note)
-    : note_(std::move(note)) {
+    : note_(note ? std::move(note) : fallbackNote()) {
     create(directory);
     // Locked until it is closed: a file that no one holds locked is no live
     // writer's.

@@ -36,6 +36,11 @@ struct PendingName {
 // from the start exists); it throws to stop the replacement.
 using NamingNote = std::function<void(const PendingName&)>;
 
+// The note for a replacement made without one: the card file lock sets it,
+// so that a copy in a folder where this process holds a lock (a card
+// manager's listing beside its card file) is noted there too.
+void setFallbackNamingNote(NamingNote note);
+
 class ReplacementFile {
 public:
     // A file to be named "QU" and six more characters, a name free in

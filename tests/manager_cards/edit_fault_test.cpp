@@ -145,6 +145,7 @@ std::vector<FaultCase> faultCases() {
         {"fsync", "error=EIO"},              {"rename", "error=EACCES"},
         {"openat", "error=EMFILE"},          {"copy_file_range", "signal=KILL"},
         {"fsync", "signal=KILL"},            {"rename", "signal=KILL"},
+        {"linkat", "signal=KILL"},           {"fchmod", "signal=KILL"},
         {"copy_file_range", "signal=TERM"},  {"fsync", "signal=HUP"},
     };
     std::vector<FaultCase> cases;
