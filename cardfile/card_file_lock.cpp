@@ -80,8 +80,11 @@ struct HeldLock {
 constexpr std::size_t kMostHeld = 16;
 HeldLock held[kMostHeld];
 volatile sig_atomic_t slotUsed[kMostHeld];
-// The lock file's path as the card file gives it, to find a slot by.
+// The lock file's path as the card file gives it, to find a slot by, and
+// the folder it really lies in (a link followed), which its notes name
+// copies from.
 std::string heldFor[kMostHeld];
+fs::path heldIn[kMostHeld];
 std::mutex heldMutex;
 struct sigaction previousAction[NSIG];
 
@@ -111,8 +114,9 @@ void noteInFolderLock(const platform::PendingName& copy) {
     std::lock_guard guard(heldMutex);
     for (std::size_t i = 0; i < kMostHeld; ++i) {
         struct stat dir {};
-        if (slotUsed[i] && held[i].own && ::fstat(held[i].dir, &dir) == 0 && sameFile(dir, folder)) {
-            writeNote(held[i], copy, fs::path(heldFor[i]).parent_path());
+        if (slotUsed[i] && held[i].own && ::fstat(held[i].dir, &dir) == 0 &&
+            sameFile(dir, folder)) {
+            writeNote(held[i], copy, heldIn[i]);
             return;
         }
     }
@@ -138,8 +142,8 @@ void removeLockFilesAtEndingSignals() {
     });
 }
 
-void noteHeld(int fd, int dir, const std::string& name, bool own,
-              const std::string& key) {
+void noteHeld(int fd, int dir, const std::string& name, bool own, const std::string& key,
+              const fs::path& folder) {
     std::lock_guard guard(heldMutex);
     for (std::size_t i = 0; i < kMostHeld; ++i) {
         if (slotUsed[i]) continue;
@@ -148,6 +152,7 @@ void noteHeld(int fd, int dir, const std::string& name, bool own,
         held[i].own = own;
         std::strncpy(held[i].name.data(), name.c_str(), NAME_MAX);
         heldFor[i] = key;
+        heldIn[i] = folder;
         slotUsed[i] = 1;
         return;
     }
@@ -159,6 +164,7 @@ void forgetHeld(int fd) {
         if (slotUsed[i] && held[i].fd == fd) {
             slotUsed[i] = 0;
             heldFor[i].clear();
+            heldIn[i].clear();
         }
     }
 }
@@ -174,9 +180,9 @@ struct OpenedLockFile {
 std::optional<OpenedLockFile> openLockFile(int dir, const std::string& name,
                                            const fs::path& shownAs) {
     constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    OpenedLockFile opened{platform::OwnedFd(
-                              ::openat(dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | kFlags, 0644)),
-                          true};
+    OpenedLockFile opened{
+        platform::OwnedFd(::openat(dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | kFlags, 0644)),
+        true};
     if (opened.fd.get() >= 0) return opened;
     const int err = errno;
     if (err != EEXIST && !isProtection(err)) throw platform::errorFromErrno(err, shownAs.string());
@@ -251,7 +257,8 @@ CardFileLock CardFileLock::acquire(const fs::path& cardFile, std::chrono::millis
                 writeContents(fd, std::to_string(::getpid()) + "\n");
             }
             CardFileLock lock(opened->fd.release(), dir.release(), name, opened->own);
-            noteHeld(lock.fd_, lock.dir_, lock.name_, lock.own_, named.string());
+            noteHeld(lock.fd_, lock.dir_, lock.name_, lock.own_, named.string(),
+                     platform::directoryOf(path));
             return lock;
         }
         int err = errno;
@@ -268,7 +275,7 @@ void notePendingCopy(const fs::path& cardFile, const platform::PendingName& copy
     std::lock_guard guard(heldMutex);
     for (std::size_t i = 0; i < kMostHeld; ++i) {
         if (!slotUsed[i] || heldFor[i] != key || !held[i].own) continue;
-        writeNote(held[i], copy, fs::path(key).parent_path());
+        writeNote(held[i], copy, heldIn[i]);
         return;
     }
 }

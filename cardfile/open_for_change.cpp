@@ -45,7 +45,8 @@ fs::path resolve(const fs::path& named) {
     std::error_code ec;
     const fs::path folder = fs::canonical(platform::directoryOf(real), ec);
     // A directory that is not there is a path not found, not a missing file.
-    if (ec || !fs::is_directory(folder, ec)) throw platform::errorFromErrno(ENOTDIR, named.string());
+    if (ec || !fs::is_directory(folder, ec))
+        throw platform::errorFromErrno(ENOTDIR, named.string());
     return folder / real.filename();
 }
 
@@ -90,7 +91,8 @@ std::string_view trimBlanks(std::string_view name) {
 OpenCardFile openForChange(std::string_view name, const ChangeRequest& request) {
     using WhenMissing = ChangeRequest::WhenMissing;
     name = trimBlanks(name);
-    if (name.empty()) refuse(OpenStep::Open, Error(platform::code::kBadFileName, "empty card file name", ENOENT));
+    if (name.empty())
+        refuse(OpenStep::Open, Error(platform::code::kBadFileName, "empty card file name", ENOENT));
     const fs::path named = platform::resolveDosName(name);
     OpenCardFile file;
     for (int tries = 0;; ++tries) {
@@ -103,7 +105,8 @@ OpenCardFile openForChange(std::string_view name, const ChangeRequest& request) 
         if (file.fd.get() >= 0 || errno != ELOOP || tries + 1 >= kMostTries) break;
     }
     const bool missing = file.fd.get() < 0 && errno == ENOENT;
-    if (file.fd.get() < 0 && !missing) refuse(OpenStep::Open, platform::errorFromErrno(errno, named.string()));
+    if (file.fd.get() < 0 && !missing)
+        refuse(OpenStep::Open, platform::errorFromErrno(errno, named.string()));
     if (missing && request.whenMissing == WhenMissing::Refuse) {
         refuse(OpenStep::Open, platform::errorFromErrno(ENOENT, named.string()));
     }

@@ -14,8 +14,7 @@ namespace {
 constexpr std::size_t kBlockSize = 434 * kRecordSize;  // about 64 KiB
 }  // namespace
 
-RecordReader::RecordReader(int fd, LastFragment last)
-    : fd_(fd), last_(last), buffer_(kBlockSize) {}
+RecordReader::RecordReader(int fd, LastFragment last) : fd_(fd), last_(last), buffer_(kBlockSize) {}
 
 RecordReader::Status RecordReader::next(CardRecord& record) {
     while (end_ - begin_ < kRecordSize) {

@@ -52,8 +52,8 @@ void removeIfLeftOver(const fs::path& path, dev_t device, ino_t inode) {
         entry.st_uid != ::geteuid()) {
         return;
     }
-    const bool noted = inode != 0 ? entry.st_dev == device && entry.st_ino == inode
-                                  : (entry.st_mode & 07777) == 0;
+    const bool noted =
+        inode != 0 ? entry.st_dev == device && entry.st_ino == inode : (entry.st_mode & 07777) == 0;
     if (!noted) return;
     platform::OwnedFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     struct stat opened {};

@@ -57,7 +57,8 @@ private:
 }  // namespace
 
 MergeCounts mergeIntoCardFile(const std::filesystem::path& name, CardBatch incoming) {
-    const cardfile::OpenCardFile file = cardfile::openForChange(name.string(), cardfile::kUtilityChange);
+    const cardfile::OpenCardFile file =
+        cardfile::openForChange(name.string(), cardfile::kUtilityChange);
     const int sourceFd = file.fd.get();
 
     MergeCounts counts;
@@ -82,8 +83,8 @@ MergeCounts mergeIntoCardFile(const std::filesystem::path& name, CardBatch incom
     }
     incoming = {};
     if (counts.added > 0) {
-        platform::OwnedFd written(
-            cardfile::rewriteInNameOrder(sourceFd, file.path, edit, cardfile::SourceOrder::Unknown));
+        platform::OwnedFd written(cardfile::rewriteInNameOrder(sourceFd, file.path, edit,
+                                                               cardfile::SourceOrder::Unknown));
     } else if (!file.existed) {
         // Nothing to write but the card file named, made as an empty one.
         cardfile::writeEmptyCardFile(file.path);

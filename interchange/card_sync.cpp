@@ -114,8 +114,8 @@ std::string writtenOver(const fs::path& vdir, const VcardWrite& write, const Vdi
 // last fragment of 76 bytes or more is a card, as the card manager counts it.
 std::vector<cardfile::CardRecord> cardsOf(const cardfile::OpenCardFile& file) {
     std::vector<cardfile::CardRecord> cards;
-    cards.reserve(static_cast<std::size_t>(cardfile::cardCountForLength(
-        static_cast<std::uint64_t>(file.seen.st_size))));
+    cards.reserve(static_cast<std::size_t>(
+        cardfile::cardCountForLength(static_cast<std::uint64_t>(file.seen.st_size))));
     cardfile::RecordReader reader(file.fd.get(), cardfile::RecordReader::LastFragment::Counted);
     cardfile::CardRecord card;
     cardfile::RecordReader::Status status;

@@ -85,6 +85,34 @@ TEST(CardFileLock, AHolderKilledOutrightLeavesNoLockInForce) {
     EXPECT_NO_THROW(CardFileLock::acquire(dir / "A.DAT", 0ms));
 }
 
+// Ended by an interrupt, a hang-up or a termination, a holder takes its lock
+// file with it, and still ends by that signal.
+TEST(CardFileLock, AnEndingSignalRemovesTheLockFile) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        TempDir dir;
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        pid_t child = ::fork();
+        if (child == 0) {
+            CardFileLock lock = CardFileLock::acquire(dir / "A.DAT", 0ms);
+            char byte = 'r';
+            if (::write(ready[1], &byte, 1) != 1) ::_exit(1);
+            for (;;) ::pause();
+        }
+        char byte = 0;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+        EXPECT_TRUE(fs::exists(dir / ".A.DAT.LCK"));
+        ::kill(child, sig);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        EXPECT_FALSE(fs::exists(dir / ".A.DAT.LCK"));
+        ::close(ready[0]);
+        ::close(ready[1]);
+    }
+}
+
 // Two users sharing a directory: a lock file the other user left (a holder
 // killed, say) is locked all the same; one in a directory closed to the user
 // is no lock to be had, and the card file is read-only there.

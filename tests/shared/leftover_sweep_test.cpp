@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,8 @@ std::string card(const std::string& name) {
 // contacts, the vdir's cards and its state; no copy, no lock file.
 void expectNoLeftover(const fs::path& dir) {
     for (const std::string& name : namesIn(dir)) {
-        EXPECT_TRUE(name == "QUIL.DAT" || name == "OTHER.DAT" || name == "contacts.vcf" || name == "QUILFILE" ||
-                    name == "vdir")
+        EXPECT_TRUE(name == "QUIL.DAT" || name == "OTHER.DAT" || name == "contacts.vcf" ||
+                    name == "QUILFILE" || name == "vdir")
             << "left over: " << (dir / name).string();
     }
     if (!fs::exists(dir / "vdir")) return;
@@ -45,19 +46,20 @@ void expectNoLeftover(const fs::path& dir) {
     }
 }
 
-TEST(LeftoverSweep, AWriterKilledAtAnyFileCallLeavesNothingAfterTheNextRun) {
+void PrintTo(const Writer& writer, std::ostream* os) {
+    *os << writer.what;
+}
+
+class LeftoverSweep : public testing::TestWithParam<Writer> {};
+
+TEST_P(LeftoverSweep, AWriterKilledAtAnyFileCallLeavesNothingAfterTheNextRun) {
     if (!straceUsable()) GTEST_SKIP() << "strace cannot trace here";
-    const std::vector<Writer> writers = {
-        {"trunsel", "trunsel", {"QUIL.DAT"}},
-        {"import", "cardport", {"import", "contacts.vcf", "QUIL.DAT"}},
-        {"sync", "cardport", {"sync", "QUIL.DAT", "vdir"}},
-        {"manager add", "card_edit_driver", {"add"}},
-    };
+    const Writer& writer = GetParam();
     // The calls that make a copy, give it its name, note it, or put it in place.
     const Strings calls = {"openat", "linkat", "pwrite64", "fchmod", "fsync", "rename"};
     TempDir dir;
     int killed = 0;
-    for (const Writer& writer : writers) {
+    {
         for (const std::string& call : calls) {
             for (int n = 1;; ++n) {
                 SCOPED_TRACE(std::string(writer.what) + " killed at " + call + " " +
@@ -86,6 +88,14 @@ TEST(LeftoverSweep, AWriterKilledAtAnyFileCallLeavesNothingAfterTheNextRun) {
     }
     EXPECT_GT(killed, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, LeftoverSweep,
+    testing::Values(Writer{"trunsel", "trunsel", {"QUIL.DAT"}},
+                    Writer{"import", "cardport", {"import", "contacts.vcf", "QUIL.DAT"}},
+                    Writer{"sync", "cardport", {"sync", "QUIL.DAT", "vdir"}},
+                    Writer{"manager_add", "card_edit_driver", {"add"}}),
+    [](const testing::TestParamInfo<Writer>& p) { return p.param.what; });
 
 }  // namespace
 }  // namespace quendle::test

@@ -38,7 +38,8 @@ std::string packable() {
 std::string outsideText() {
     std::string text;
     for (int i = 0; text.size() < 1302; ++i) {
-        text += "user" + std::to_string(i) + ":x:" + std::to_string(1000 + i) + ":100::/home:/bin/sh\n";
+        text +=
+            "user" + std::to_string(i) + ":x:" + std::to_string(1000 + i) + ":100::/home:/bin/sh\n";
     }
     text.resize(1302);
     text.back() = '\n';
@@ -104,7 +105,7 @@ TEST_F(SharedFolder, ACardFileLinkOfAnotherUserIsNotFollowed) {
 TEST_F(SharedFolder, ALinkIsFollowedOnlyWhenItsOwnerCouldHaveRenamedTheFile) {
     struct Case {
         const char* what;
-        bool byOther;      // the link made by the other user, else by root
+        bool byOther;  // the link made by the other user, else by root
         bool otherOwnsFolder;
         mode_t folderMode;
         bool followed;
@@ -127,7 +128,9 @@ TEST_F(SharedFolder, ALinkIsFollowedOnlyWhenItsOwnerCouldHaveRenamedTheFile) {
             ::chown(folder.c_str(), c.otherOwnsFolder ? kOtherUser : 0, kOtherUser);
         ::chmod(folder.c_str(), c.folderMode);
         writeFile(real / "CARDS.DAT", packable());
-        auto plant = [&] { return ::symlink((real / "CARDS.DAT").c_str(), (folder / "CARDS.DAT").c_str()); };
+        auto plant = [&] {
+            return ::symlink((real / "CARDS.DAT").c_str(), (folder / "CARDS.DAT").c_str());
+        };
         if (c.byOther) {
             ASSERT_TRUE(asOtherUser([&] {
                 if (plant() != 0) ::_exit(1);
@@ -160,9 +163,7 @@ TEST_F(SharedFolder, APlantedLockFileNamesNothingThatIsRemoved) {
                                 std::to_string(named.st_ino) + " QUzzzzzz\n";
     writeFile(shared / "contacts.vcf", vcardsOf({"Cole Cy"}));
     for (const char* lockFile : {".QUIL.DAT.LCK", ".OTHER.DAT.LCK"}) {
-        ASSERT_TRUE(asOtherUser([&] {
-            std::ofstream(shared / lockFile) << planted;
-        }));
+        ASSERT_TRUE(asOtherUser([&] { std::ofstream(shared / lockFile) << planted; }));
     }
     writeFile(shared / "QUIL.DAT", packable());
 
