@@ -16,7 +16,7 @@
 #include <tuple>
 
 #include "cardfile/card_file_lock.h"
-#include "platform/replacement_file.h"
+#include "platform/os/replacement_file.h"
 
 namespace quendle::cardfile {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/cp437_encoder.h"
+#include "platform/screen/cp437_encoder.h"
 
 namespace quendle::exporter {
 

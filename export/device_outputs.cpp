@@ -1,7 +1,7 @@
 #include "export/console.h"
 #include "export/output.h"
 #include "export/run_error.h"
-#include "platform/error.h"
+#include "platform/os/error.h"
 
 namespace quendle::exporter {
 

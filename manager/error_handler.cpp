@@ -4,10 +4,10 @@
 #include <new>
 #include <string_view>
 
-#include "manager/colors.h"
-#include "manager/print_at.h"
-#include "manager/signed_number.h"
-#include "platform/error.h"
+#include "manager/session/colors.h"
+#include "manager/session/print_at.h"
+#include "manager/session/signed_number.h"
+#include "platform/os/error.h"
 
 namespace quendle::manager {
 

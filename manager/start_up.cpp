@@ -2,13 +2,13 @@
 
 #include <functional>
 
-#include "manager/card_screen.h"
-#include "manager/colors.h"
-#include "manager/directory_refresh.h"
+#include "manager/card_screen/card_screen.h"
+#include "manager/session/colors.h"
+#include "manager/files/directory_refresh.h"
 #include "manager/error_handler.h"
-#include "manager/file_in_use.h"
+#include "manager/files/file_in_use.h"
 #include "manager/key_table.h"
-#include "manager/parameter_file.h"
+#include "manager/session/parameter_file.h"
 
 namespace quendle::manager {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "platform/error.h"
+#include "platform/os/error.h"
 
 namespace quendle::picture {
 

@@ -1,6 +1,6 @@
 // The printer device LPT1: where QUENDLE_LPT1 sends it, and how its failures
 // are reported.
-#include "platform/printer.h"
+#include "platform/devices/printer.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include <chrono>
 #include <string>
 
-#include "platform/error.h"
+#include "platform/os/error.h"
 #include "tests/export/export_fixtures.h"
 #include "tests/support/temp_dir.h"
 
