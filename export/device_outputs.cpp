@@ -8,7 +8,7 @@ namespace quendle::exporter {
 namespace {
 
 RunError deviceError(const platform::Error& e) {
-    return RunError(platform::deviceRuntimeError(e.code()), e.what(), true);
+    return RunError(deviceErrorNumber(e.code()), e.what(), true);
 }
 
 // Runs a device operation, turning its failure into the run-time error.

@@ -1,3 +1,4 @@
+#include "platform/screen/cp437.h"
 #include "interchange/card_sync.h"
 
 #include <fcntl.h>
@@ -193,7 +194,7 @@ void report(const SyncPlan& plan, const VdirContents& vdir, const fs::path& card
         << counted(taken.propertiesNotKept, "property", "properties") << " not kept, "
         << counted(taken.replacedCharacters, "character", "characters") << " replaced\n";
     for (const SyncConflict& conflict : plan.conflicts) {
-        err << "cardport: conflict: " << cp437ToUtf8(conflict.name) << ": "
+        err << "cardport: conflict: " << platform::cp437TextToUtf8(conflict.name) << ": "
             << (conflict.kind == SyncConflict::Kind::ChangedOnBoth
                     ? "changed on both sides; the card file's card is kept and the other "
                       "added as a second card"

@@ -14,7 +14,7 @@
 #include "interchange/formats/json.h"
 #include "interchange/summary.h"
 #include "interchange/formats/vcard/vcard.h"
-#include "platform/os/bounded_write.h"
+#include "platform/os/descriptor_io.h"
 #include "platform/os/dos_names.h"
 #include "platform/os/error.h"
 #include "platform/os/owned_fd.h"

@@ -50,10 +50,6 @@ std::vector<fs::path> vcardFiles(const fs::path& directory) {
 
 }  // namespace
 
-std::string readWholeFile(const fs::path& path) {
-    return std::string(FileText(path).text());
-}
-
 void readCards(const fs::path& source, std::optional<Format> format,
                const std::function<void(const std::string&, ImportedCard&&)>& take) {
     if (!format) format = formatOfPath(source);

@@ -12,9 +12,6 @@
 
 namespace quendle::interchange {
 
-// The bytes of a file, as a string of their own; throws platform::Error.
-std::string readWholeFile(const std::filesystem::path& path);
-
 // Every card of `source` in the format given, else the one its name or
 // content tells, handed on with the name of the file it came from. Throws
 // ParseError for bad input and platform::Error for a file that cannot be read.

@@ -186,18 +186,9 @@ bool setFieldBytes(cardfile::CardRecord& record, Field f, std::string_view cp437
     return cut;
 }
 
-std::string cp437ToUtf8(std::string_view bytes) {
-    if (allPrintableAscii(bytes)) return std::string(bytes);
-    std::string out;
-    out.reserve(bytes.size() + bytes.size() / 2);
-    for (unsigned char byte : bytes) {
-        platform::appendUtf8(out, byte == 255 ? U'\u00A0' : platform::cp437ToUnicode(byte));
-    }
-    return out;
-}
-
 std::string fieldText(const cardfile::CardRecord& record, Field f) {
-    return cp437ToUtf8(cardfile::trimTrailingSpaces(record.field(f)));
+    auto bytes = cardfile::trimTrailingSpaces(record.field(f));
+    return allPrintableAscii(bytes) ? std::string(bytes) : platform::cp437TextToUtf8(bytes);
 }
 
 }  // namespace quendle::interchange

@@ -38,11 +38,6 @@ bool setFieldText(cardfile::CardRecord& record, cardfile::Field f, std::string_v
 bool setFieldBytes(cardfile::CardRecord& record, cardfile::Field f, std::string_view cp437,
                    MappingCounts& counts);
 
-// CP437 bytes as UTF-8 for other programs. Unlike the screen's glyphs
-// (platform::cp437ToUtf8), byte 255 gives a no-break space, so that it comes
-// back as 255.
-std::string cp437ToUtf8(std::string_view bytes);
-
 // Field `f` of `record` as UTF-8, trailing blanks trimmed.
 std::string fieldText(const cardfile::CardRecord& record, cardfile::Field f);
 

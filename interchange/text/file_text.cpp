@@ -9,6 +9,7 @@
 
 #include "platform/os/error.h"
 #include "platform/os/owned_fd.h"
+#include "platform/os/descriptor_io.h"
 
 namespace quendle::interchange {
 
@@ -18,8 +19,7 @@ std::string readAll(int fd, const std::filesystem::path& path) {
     std::string bytes;
     char block[1 << 16];
     while (true) {
-        const ssize_t n = ::read(fd, block, sizeof block);
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n = platform::readSome(fd, block, sizeof block);
         if (n < 0) platform::throwErrno(path.string());
         if (n == 0) return bytes;
         bytes.append(block, static_cast<std::size_t>(n));

@@ -3,6 +3,7 @@
 // there.)
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -111,6 +112,13 @@ inline void joinPresent(std::string& out, std::string_view first, std::string_vi
         out.assign(first);
         (out += between) += second;
     }
+}
+
+// Whether `a` and `b` are the same but for the case of ASCII letters.
+inline bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return upper(x) == upper(y); });
 }
 
 }  // namespace quendle::interchange

@@ -1,7 +1,7 @@
 #include <string>
 
 #include "manager/card_screen/card_screen.h"
-#include "manager/session/colors.h"
+#include "platform/screen/palette.h"
 #include "manager/session/print_at.h"
 #include "manager/session/signed_number.h"
 
@@ -56,7 +56,7 @@ std::string nameWithNumber(const cardfile::CardRecord& record, std::int64_t card
 void writeFrontCard(Session& session) {
     auto& screen = session.screen;
     const auto& state = session.state;
-    screen.setColor(color::kYellow, color::kBlue);
+    screen.setColor(palette::kYellow, palette::kBlue);
     for (const auto& place : kFieldPlaces) {
         if (place.field == cardfile::Field::Name) {
             printAt(screen, place.row, place.column,
@@ -76,7 +76,7 @@ void showCards(Session& session) {
 
     state.cardCount = session.cardFile.cardCount();
     std::int64_t behind = state.cardCount < 8 ? state.cardCount - 1 : kBehindCards;
-    session.screen.setColor(color::kLightGreen, color::kBlue);
+    session.screen.setColor(palette::kLightGreen, palette::kBlue);
     std::int64_t card = state.currentCard;
     for (int k = 1; k <= behind; ++k) {
         card = card >= state.cardCount ? 1 : card + 1;

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "manager/card_screen/card_screen.h"
-#include "manager/session/colors.h"
+#include "platform/screen/palette.h"
 #include "manager/session/print_at.h"
 
 namespace quendle::manager {
@@ -69,18 +69,18 @@ constexpr std::array<Label, 7> kFrontLabels{{
 }};
 
 void drawLabels(TextScreen& screen) {
-    screen.setColor(color::kLightCyan, color::kBlue);
+    screen.setColor(palette::kLightCyan, palette::kBlue);
     for (const auto& label : kFrontLabels) printAt(screen, label.row, label.column, label.text);
-    screen.setColor(color::kLightGreen, color::kBlue);
+    screen.setColor(palette::kLightGreen, palette::kBlue);
     for (int k = 1; k <= kBehindCards; ++k) printAt(screen, 15 - 2 * k, 3 + 2 * k, "Name:");
-    screen.setColor(color::kLightMagenta, color::kBlue);
+    screen.setColor(palette::kLightMagenta, palette::kBlue);
     printAt(screen, 24, 52, "Data File: ");
 }
 
 }  // namespace
 
 void drawCardFrame(Session& session) {
-    session.screen.setColor(color::kLightGreen, color::kBlue);
+    session.screen.setColor(palette::kLightGreen, palette::kBlue);
     drawFrameLines(session.screen);
     drawLabels(session.screen);
     toggleHelp(session);

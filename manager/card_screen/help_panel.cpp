@@ -2,7 +2,7 @@
 #include <string_view>
 
 #include "manager/card_screen/card_screen.h"
-#include "manager/session/colors.h"
+#include "platform/screen/palette.h"
 #include "manager/session/print_at.h"
 
 namespace quendle::manager {
@@ -28,11 +28,11 @@ void toggleHelp(Session& session) {
     if (state.helpVisible) {
         state.helpVisible = false;
         // Hidden by the same texts in the background colour.
-        session.screen.setColor(color::kBlue, color::kBlue);
+        session.screen.setColor(palette::kBlue, palette::kBlue);
     } else {
         state.helpVisible = true;
         state.fileListVisible = false;
-        session.screen.setColor(color::kLightCyan, color::kBlue);
+        session.screen.setColor(palette::kLightCyan, palette::kBlue);
     }
     for (std::size_t i = 0; i < kHelpTexts.size(); ++i) {
         printAt(session.screen, kFirstRow + static_cast<int>(i), kColumn, kHelpTexts[i]);

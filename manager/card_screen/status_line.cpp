@@ -3,7 +3,7 @@
 #include <string>
 
 #include "manager/card_screen/card_screen.h"
-#include "manager/session/colors.h"
+#include "platform/screen/palette.h"
 #include "manager/session/print_at.h"
 #include "manager/session/signed_number.h"
 #include "platform/os/dos_names.h"
@@ -34,7 +34,7 @@ std::string formatTime(const platform::DateTime& at) {
 void refreshStatusLine(Session& session) {
     auto& screen = session.screen;
     platform::DateTime now = session.clock.now();
-    screen.setColor(color::kLightMagenta, color::kBlue);
+    screen.setColor(palette::kLightMagenta, palette::kBlue);
     printAt(screen, 1, 2, formatDate(now));
     printAt(screen, 1, 71, formatTime(now));
 
@@ -44,7 +44,7 @@ void refreshStatusLine(Session& session) {
     printAt(screen, 25, 65, locks.num ? "NUM" : "   ");
     session.keyboard.clearScrollLock();
 
-    screen.setColor(color::kYellow, color::kBlue);
+    screen.setColor(palette::kYellow, palette::kBlue);
     // Blanks after the count, so a shorter count (another file's) leaves no
     // digit of a longer one; row 1 is free up to the time.
     std::string count = signedNumber(session.state.cardCount);

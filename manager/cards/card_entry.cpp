@@ -4,7 +4,7 @@
 
 #include "manager/card_screen/card_screen.h"
 #include "manager/cards/card_sort.h"
-#include "manager/session/colors.h"
+#include "platform/screen/palette.h"
 #include "manager/cards/find_name.h"
 #include "manager/editing/line_editor.h"
 #include "manager/session/print_at.h"
@@ -29,7 +29,7 @@ int endMarkColumn(const FieldPlace& place) {
 }
 
 void drawPlaceholders(platform::TextScreen& screen) {
-    screen.setColor(color::kLightGreen, color::kBlue);
+    screen.setColor(palette::kLightGreen, palette::kBlue);
     for (const auto& place : kFieldPlaces) {
         printAt(screen, place.row, place.column,
                 std::string(cardfile::widthOf(place.field), kPlaceholder));
@@ -37,7 +37,7 @@ void drawPlaceholders(platform::TextScreen& screen) {
 }
 
 void drawEndMarks(platform::TextScreen& screen, int foreground) {
-    screen.setColor(foreground, color::kBlue);
+    screen.setColor(foreground, palette::kBlue);
     for (const auto& place : kFieldPlaces)
         printAt(screen, place.row, endMarkColumn(place), kEndMark);
 }
@@ -61,7 +61,7 @@ Flow addCard(Session& session) {
     // Nothing is typed for a file that cannot take it.
     session.cardFile.requireWritable();
     drawPlaceholders(session.screen);
-    session.screen.setColor(color::kYellow, color::kBlue);
+    session.screen.setColor(palette::kYellow, palette::kBlue);
     enterFields(session);
     storeNewCard(session);
     return Flow::Returns;
@@ -87,13 +87,13 @@ Flow modifyCard(Session& session) {
     auto& state = session.state;
     session.cardFile.requireWritable();
     state.modifyMode = true;
-    drawEndMarks(screen, color::kLightRed);
+    drawEndMarks(screen, palette::kLightRed);
     enterFields(session);
     state.modifyMode = false;
     // Blue on blue: the marks are gone from sight.
-    drawEndMarks(screen, color::kBlue);
+    drawEndMarks(screen, palette::kBlue);
 
-    screen.setColor(color::kYellow, color::kBlue);
+    screen.setColor(palette::kYellow, palette::kBlue);
     const cardfile::CardRecord old = session.cardFile.read(state.currentCard);
     cardfile::CardRecord updated = old;
     for (Field field : cardfile::kAllFields) {

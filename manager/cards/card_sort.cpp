@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "manager/card_screen/card_screen.h"
-#include "manager/session/colors.h"
+#include "platform/screen/palette.h"
 #include "manager/session/print_at.h"
 
 namespace quendle::manager {
@@ -38,7 +38,7 @@ SortDisplay sortDisplayFor(std::int64_t cards) {
 
 void writeInNameOrder(Session& session, const cardfile::CardFileEdit& edit, SortDisplay display) {
     auto& screen = session.screen;
-    if (display != SortDisplay::None) screen.setColor(color::kLightRed, color::kBlue);
+    if (display != SortDisplay::None) screen.setColor(palette::kLightRed, palette::kBlue);
     if (display == SortDisplay::Message) {
         printAt(screen, kMessageRow, kMessageColumn, kSortingMessage);
         screen.present();
@@ -51,7 +51,7 @@ void writeInNameOrder(Session& session, const cardfile::CardFileEdit& edit, Sort
     }
     session.state.cardCount = session.cardFile.cardCount();
     if (display == SortDisplay::Message) {
-        screen.setColor(color::kLightCyan, color::kBlue);
+        screen.setColor(palette::kLightCyan, palette::kBlue);
         printAt(screen, kMessageRow, kMessageColumn, std::string(kSortingMessage.size(), ' '));
     }
 }

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "manager/cards/card_entry.h"
-#include "manager/session/colors.h"
+#include "platform/screen/palette.h"
 #include "manager/session/print_at.h"
 
 namespace quendle::manager {
@@ -22,7 +22,7 @@ Flow exportCard(Session& session) {
     for (cardfile::Field field : cardfile::kAllFields) {
         state.exportBuffer[static_cast<std::size_t>(field)] = state.record.field(field);
     }
-    session.screen.setColor(color::kLightRed, color::kBlue);
+    session.screen.setColor(palette::kLightRed, palette::kBlue);
     printAt(session.screen, kMessageRow, kMessageColumn, kExportMessage);
     return Flow::Returns;
 }
@@ -34,7 +34,7 @@ Flow importCard(Session& session) {
     for (std::size_t i = 0; i < cardfile::kFieldCount; ++i) {
         state.entryTexts[i] = std::exchange(state.exportBuffer[i], std::string());
     }
-    session.screen.setColor(color::kBlue, color::kBlue);
+    session.screen.setColor(palette::kBlue, palette::kBlue);
     printAt(session.screen, kMessageRow, kMessageColumn, std::string(kExportMessage.size(), ' '));
     storeNewCard(session);
     return Flow::Returns;

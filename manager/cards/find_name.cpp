@@ -6,7 +6,7 @@
 #include <string>
 
 #include "manager/card_screen/card_screen.h"
-#include "manager/session/colors.h"
+#include "platform/screen/palette.h"
 #include "manager/editing/line_editor.h"
 #include "manager/session/print_at.h"
 
@@ -89,7 +89,7 @@ int compareFolded(std::string_view a, std::string_view b) {
 
 Flow findName(Session& session) {
     auto& screen = session.screen;
-    screen.setColor(color::kYellow, color::kBlue);
+    screen.setColor(palette::kYellow, palette::kBlue);
     screen.locate(kPromptRow, kPromptColumn);
     screen.setCursorVisible(true);
     screen.setCursorShape(7, 7);

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "cardfile/card_record.h"
-#include "manager/session/colors.h"
+#include "platform/screen/palette.h"
 #include "manager/session/print_at.h"
 #include "platform/screen/key.h"
 #include "platform/devices/serial_port.h"
@@ -58,9 +58,9 @@ void writeNumber(Session& session, int row, int foreground, int background) {
 }
 
 void showChoice(Session& session, const Choice& choice) {
-    writeNumber(session, choice.row, color::kLightBlue, color::kGreen);
+    writeNumber(session, choice.row, palette::kLightBlue, palette::kGreen);
     if (choice.offered == Offered::Both) {
-        writeNumber(session, otherRow(choice.row), color::kYellow, color::kBlue);
+        writeNumber(session, otherRow(choice.row), palette::kYellow, palette::kBlue);
     }
 }
 
@@ -72,7 +72,7 @@ std::optional<int> chooseNumber(Session& session) {
         std::uint8_t code = session.keyboard.wait().reduced();
         if (code == kEnterCode) return choice.row;
         if (code == kEscCode) {
-            writeNumber(session, choice.row, color::kYellow, color::kBlue);
+            writeNumber(session, choice.row, palette::kYellow, palette::kBlue);
             return std::nullopt;
         }
         if (choice.offered == Offered::OneOnly) continue;
@@ -92,7 +92,7 @@ int portNumber(const std::string& comPort) {
 void dial(Session& session, int row) {
     auto& screen = session.screen;
     const auto& state = session.state;
-    screen.setColor(color::kLightGreen, color::kBlue);
+    screen.setColor(palette::kLightGreen, palette::kBlue);
     std::string phone = phoneAt(state.record, row);
     platform::SerialPort port(portNumber(state.comPort));
     printAt(screen, 23, 52, "DIALING " + phone);
@@ -102,7 +102,7 @@ void dial(Session& session, int row) {
     session.keyboard.wait();
     port.write("ATH0\r");
     port.close();
-    writeNumber(session, row, color::kYellow, color::kBlue);
+    writeNumber(session, row, palette::kYellow, palette::kBlue);
     printAt(screen, 25, 12, std::string(63, ' '));
     printAt(screen, 23, 52, std::string(22, ' '));
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "manager/session/colors.h"
+#include "platform/screen/palette.h"
 #include "manager/editing/line_editor.h"
 #include "manager/session/parameter_file.h"
 #include "manager/session/print_at.h"
@@ -43,7 +43,7 @@ constexpr std::array<FormField, 4> kFormFields{{
 constexpr int kLastBarColumn = 80;
 
 void drawForm(platform::TextScreen& screen) {
-    screen.setColor(color::kBlue, color::kGreen);
+    screen.setColor(palette::kBlue, palette::kGreen);
     printAt(screen, kFormRow, 1, std::string(platform::kColumns, kBlankCell));
     for (const auto& field : kFormFields) {
         printAt(screen, kFormRow, field.labelColumn, kBar + std::string(field.label));
@@ -75,9 +75,9 @@ void editField(Session& session, const FormField& field) {
     auto& screen = session.screen;
     std::string& value = session.state.*field.value;
     for (;;) {
-        screen.setColor(color::kWhite, color::kGreen);
+        screen.setColor(palette::kWhite, palette::kGreen);
         printAt(screen, kFormRow, field.valueColumn, value);
-        screen.setColor(color::kBlack, color::kGreen);
+        screen.setColor(palette::kBlack, palette::kGreen);
         screen.locate(kFormRow, field.valueColumn);
         screen.setCursorVisible(true);
         screen.setCursorShape(7, 7);  // an underline
@@ -93,7 +93,7 @@ void editField(Session& session, const FormField& field) {
 // The status line fills its part of the row again at the next idle poll.
 void closeForm(platform::TextScreen& screen) {
     screen.setCursorVisible(false);
-    screen.setColor(color::kBlue, color::kBlue);
+    screen.setColor(palette::kBlue, palette::kBlue);
     printAt(screen, kFormRow, 1, std::string(platform::kColumns, ' '));
 }
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "manager/card_screen/card_screen.h"
-#include "manager/session/colors.h"
+#include "platform/screen/palette.h"
 #include "manager/session/print_at.h"
 #include "manager/devices/reference_tables.h"
 
@@ -21,12 +21,12 @@ struct StateIndexColumn {
 
 constexpr std::array<StateIndexColumn, kStateIndexColumns> kStateIndexLayout{{
     {1, 23, std::nullopt},
-    {29, 49, color::kLightGreen},
-    {55, 75, color::kLightBlue},
+    {29, 49, palette::kLightGreen},
+    {55, 75, palette::kLightBlue},
 }};
 
 int otherRowColor(int rowColor) {
-    return rowColor == color::kLightBlue ? color::kLightGreen : color::kLightBlue;
+    return rowColor == palette::kLightBlue ? palette::kLightGreen : palette::kLightBlue;
 }
 
 void writeStateIndex(platform::TextScreen& screen, RowColor& rowColor) {
@@ -34,9 +34,9 @@ void writeStateIndex(platform::TextScreen& screen, RowColor& rowColor) {
     for (const auto& column : kStateIndexLayout) {
         if (column.firstRowColor) rowColor = {*column.firstRowColor, *column.firstRowColor};
         for (int row = 1; row <= kStateIndexRows; ++row, ++entry) {
-            screen.setColor(rowColor.name, color::kBlack);
+            screen.setColor(rowColor.name, palette::kBlack);
             printAt(screen, row, column.nameColumn, entry->name);
-            screen.setColor(rowColor.abbreviation, color::kBlack);
+            screen.setColor(rowColor.abbreviation, palette::kBlack);
             printAt(screen, row, column.abbreviationColumn, entry->abbreviation);
             rowColor = {otherRowColor(rowColor.name), otherRowColor(rowColor.abbreviation)};
         }
@@ -73,7 +73,7 @@ Flow showStateIndex(Session& session) {
     screen.setPages(kStateIndexPage, kCardPage);
     writeStateIndex(screen, session.state.rowColor);
     screen.setPages(kStateIndexPage, kStateIndexPage);
-    screen.setColor(color::kLightCyan, color::kBlue);
+    screen.setColor(palette::kLightCyan, palette::kBlue);
     printAt(screen, 24, 34, " PRESS ANY KEY ");
     closeOnAnyKey(session, kStateIndexPage);
     return Flow::Resume;
@@ -82,11 +82,11 @@ Flow showStateIndex(Session& session) {
 Flow showAreaCodeTable(Session& session) {
     auto& screen = session.screen;
     screen.setPages(kAreaCodePage, kCardPage);
-    screen.setColor(color::kLightBlue, color::kBlack);
+    screen.setColor(palette::kLightBlue, palette::kBlack);
     writeAreaCodeItems(screen, &AreaCodeEntry::state, 15);
-    screen.setColor(color::kGreen, color::kBlack);
+    screen.setColor(palette::kGreen, palette::kBlack);
     writeAreaCodeItems(screen, &AreaCodeEntry::city, 12);
-    screen.setColor(color::kLightBlue, color::kBlack);
+    screen.setColor(palette::kLightBlue, palette::kBlack);
     writeAreaCodeItems(screen, &AreaCodeEntry::areaCode, 5);
     printAt(screen, 25, 24, "INFORMATION: 1-(A.C.)-555-1212");
     screen.setPages(kAreaCodePage, kAreaCodePage);

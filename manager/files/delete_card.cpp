@@ -4,7 +4,7 @@
 
 #include "manager/card_screen/card_screen.h"
 #include "manager/cards/card_sort.h"
-#include "manager/session/colors.h"
+#include "platform/screen/palette.h"
 #include "manager/editing/line_editor.h"
 #include "manager/files/outside_command.h"
 #include "manager/session/print_at.h"
@@ -25,7 +25,7 @@ bool keepsTheCard(std::string_view answer) {
 
 std::string askToDelete(Session& session) {
     auto& screen = session.screen;
-    screen.setColor(color::kLightRed, color::kBlue);
+    screen.setColor(palette::kLightRed, palette::kBlue);
     screen.locate(kPromptRow, kPromptColumn);
     screen.setCursorVisible(true);
     screen.setCursorShape(7, 7);
@@ -51,7 +51,7 @@ Flow deleteCard(Session& session) {
     writeInNameOrder(session, edit, sortDisplayFor(session.cardFile.cardCount()));
     state.currentCard = 1;
     // The card screen is built anew, the help panel or file list as it was.
-    screen.setColor(color::kLightGreen, color::kBlue);
+    screen.setColor(palette::kLightGreen, palette::kBlue);
     screen.clear();
     redrawCardFrameKeepingPanels(session);
     if (state.cardCount == 0) return Flow::Resume;

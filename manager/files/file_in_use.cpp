@@ -1,6 +1,6 @@
 #include "manager/files/file_in_use.h"
 
-#include "manager/session/colors.h"
+#include "platform/screen/palette.h"
 #include "manager/session/print_at.h"
 #include "platform/os/dos_names.h"
 
@@ -27,7 +27,7 @@ void tellIfInUse(Session& session) {
         return;
     }
     auto& screen = session.screen;
-    screen.setColor(color::kLightGreen, color::kBlue);
+    screen.setColor(palette::kLightGreen, palette::kBlue);
     std::string text = inUseMessage(session.cardFile) + session.state.errorSuffix;
     printAt(screen, kRow, kColumn, text.substr(0, kWidth));
     session.keyboard.wait();

@@ -9,7 +9,7 @@
 
 #include "cardfile/card_record.h"
 #include "manager/card_screen/card_screen.h"
-#include "manager/session/colors.h"
+#include "platform/screen/palette.h"
 #include "manager/files/directory_refresh.h"
 #include "manager/files/file_in_use.h"
 #include "manager/files/file_list.h"
@@ -49,9 +49,9 @@ public:
 
     void highlight(std::int64_t position) {
         bringIntoView(position);
-        draw(position, color::kLightBlue, color::kLightGrey);
+        draw(position, palette::kLightBlue, palette::kLightGrey);
     }
-    void unhighlight(std::int64_t position) { draw(position, color::kLightGreen, color::kBlue); }
+    void unhighlight(std::int64_t position) { draw(position, palette::kLightGreen, palette::kBlue); }
 
 private:
     void bringIntoView(std::int64_t position) {
@@ -59,7 +59,7 @@ private:
         if (first == first_) return;
         first_ = first;
         for (std::int64_t row = 0; row < kListRows; ++row) {
-            draw(first_ + row, color::kLightGreen, color::kBlue);
+            draw(first_ + row, palette::kLightGreen, palette::kBlue);
         }
     }
 
@@ -178,7 +178,7 @@ void openNamedFile(Session& session) {
     session.cardFile.open(state.dataFile);
     tellIfInUse(session);
     if (session.cardFile.length() == 0) {
-        screen.setColor(color::kBlue, color::kBlue);
+        screen.setColor(palette::kBlue, palette::kBlue);
         for (const auto& value : kFrontCardValues) {
             blank(screen, value.row, value.column, value.width);
         }
@@ -228,8 +228,8 @@ void toggleFileList(Session& session) {
     if (state.helpVisible) toggleHelp(session);
     state.fileListVisible = !state.fileListVisible;
     // Hidden by the same texts in the background colour.
-    session.screen.setColor(state.fileListVisible ? color::kLightGreen : color::kBlue,
-                            color::kBlue);
+    session.screen.setColor(state.fileListVisible ? palette::kLightGreen : palette::kBlue,
+                            palette::kBlue);
     for (std::int64_t i = 1; i <= std::min(entryCount(state), kListRows); ++i) {
         printAt(session.screen, kListTop - 1 + static_cast<int>(i), kListColumn,
                 state.fileList[static_cast<std::size_t>(i - 1)]);

@@ -5,7 +5,7 @@
 
 #include "cardfile/card_file.h"
 #include "manager/card_screen/card_screen.h"
-#include "manager/session/colors.h"
+#include "platform/screen/palette.h"
 #include "manager/files/directory_refresh.h"
 #include "manager/files/file_in_use.h"
 #include "manager/files/file_list.h"
@@ -64,7 +64,7 @@ void reopenCardFile(cardfile::CardFile& cardFile) {
 
 void clearPage(platform::TextScreen& screen, int drawing, int view, int foreground) {
     screen.setPages(drawing, view);
-    screen.setColor(foreground, color::kBlue);
+    screen.setColor(foreground, palette::kBlue);
     screen.clear();
 }
 
@@ -94,7 +94,7 @@ void runOutsideCommand(Session& session, CommandForm form) {
     auto& state = session.state;
     CardPageOnViewOnFailure failureOnCardPage(screen);
     if (form == CommandForm::Full) {
-        clearPage(screen, kCommandPage, kCommandPage, color::kLightCyan);
+        clearPage(screen, kCommandPage, kCommandPage, palette::kLightCyan);
     } else {
         // The terminal's own screen comes on view as the last command left it,
         // so the program has the terminal in its normal modes too.
@@ -112,7 +112,7 @@ void runOutsideCommand(Session& session, CommandForm form) {
     reopenCardFile(session.cardFile);
 
     // The card screen is rebuilt out of sight, while page 0 stays on view.
-    clearPage(screen, kCardPage, kCommandPage, color::kLightGreen);
+    clearPage(screen, kCardPage, kCommandPage, palette::kLightGreen);
     state.modifyMode = false;
     state.currentCard = card;
     // A listing that fails is reported once the card screen is whole again.

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "manager/session/colors.h"
+#include "platform/screen/palette.h"
 #include "manager/editing/screen_windows.h"
 
 namespace quendle::manager {
@@ -52,10 +52,10 @@ RegionBuffer boxImage() {
     std::string frame = frameRow(kTopLeft, kHorizontal, kTopRight);
     for (int row = 2; row < kBottom - kTop + 1; ++row) frame += frameRow(kVertical, ' ', kVertical);
     frame += frameRow(kBottomLeft, kHorizontal, kBottomRight);
-    textToImage(image, frame, color::kWhite, color::kBlue, 0);
-    textToImage(image, kTitle, color::kWhite, color::kRed, imageOffset(1, kTitleCell));
+    textToImage(image, frame, palette::kWhite, palette::kBlue, 0);
+    textToImage(image, kTitle, palette::kWhite, palette::kRed, imageOffset(1, kTitleCell));
     for (std::size_t i = 0; i < kLines.size(); ++i) {
-        textToImage(image, kLines[i], color::kWhite, color::kBlue,
+        textToImage(image, kLines[i], palette::kWhite, palette::kBlue,
                     imageOffset(static_cast<int>(i) + 2, 2));
     }
     return image;

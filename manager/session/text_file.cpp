@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "platform/os/error.h"
+#include "platform/os/descriptor_io.h"
 
 namespace quendle::manager {
 
@@ -23,11 +24,8 @@ std::string readOpenFile(int fd, const std::filesystem::path& path) {
     std::string text;
     char buffer[4096];
     for (;;) {
-        ssize_t got = ::read(file.fd, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            platform::throwErrno(path.string());
-        }
+        ssize_t got = platform::readSome(file.fd, buffer, sizeof buffer);
+        if (got < 0) platform::throwErrno(path.string());
         if (got == 0) return text;
         text.append(buffer, static_cast<std::size_t>(got));
     }

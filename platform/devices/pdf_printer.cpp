@@ -15,7 +15,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/os/bounded_write.h"
+#include "platform/os/descriptor_io.h"
 #include "platform/os/owned_fd.h"
 #include "platform/devices/paper.h"
 #include "platform/devices/pdf_renderer.h"
@@ -137,8 +137,7 @@ public:
             std::unique_ptr<PrinterTarget> command = openCommandPrinter(command_);
             char block[kBlockSize];
             for (;;) {
-                ssize_t n = ::read(pdf.get(), block, sizeof block);
-                if (n < 0 && errno == EINTR) continue;
+                ssize_t n = readSome(pdf.get(), block, sizeof block);
                 if (n < 0) fail();
                 if (n == 0) break;
                 command->write({block, static_cast<std::size_t>(n)});

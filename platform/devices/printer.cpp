@@ -75,16 +75,4 @@ void Printer::close() {
     target->finish();
 }
 
-int deviceRuntimeError(int errorCode) {
-    switch (errorCode) {
-        case code::kDeviceTimeout:
-        case code::kDeviceUnavailable:
-            return 152;
-        case code::kOutOfPaper:
-            return 159;
-        default:
-            return 160;
-    }
-}
-
 }  // namespace quendle::platform

@@ -60,9 +60,4 @@ private:
     std::unique_ptr<PrinterTarget> target_;
 };
 
-// The export utilities' run-time error number for a printer (or other device)
-// error code: 150 plus the device's code, 152 not ready (time-out or device
-// unavailable), 159 out of paper, 160 write fault (any other fault).
-int deviceRuntimeError(int errorCode);
-
 }  // namespace quendle::platform

@@ -13,6 +13,7 @@
 #include "platform/os/bounded_write.h"
 #include "platform/os/child_process.h"
 #include "platform/devices/printer_target.h"
+#include "platform/os/descriptor_io.h"
 
 namespace quendle::platform {
 
@@ -108,8 +109,7 @@ private:
     int closeInput() {
         int fd = fd_;
         fd_ = -1;
-        if (fd < 0 || ::close(fd) == 0 || errno == EINTR) return 0;
-        return errno;
+        return fd < 0 ? 0 : closeDescriptor(fd);
     }
 
     std::string target_;

@@ -8,6 +8,7 @@
 
 #include "platform/os/bounded_write.h"
 #include "platform/devices/printer_target.h"
+#include "platform/os/descriptor_io.h"
 
 namespace quendle::platform {
 
@@ -43,9 +44,7 @@ public:
     void finish() override {
         int fd = fd_;
         fd_ = -1;
-        if (::close(fd) != 0 && errno != EINTR) {
-            throw printerError(transferErrorCode(errno), target_, errno);
-        }
+        if (int err = closeDescriptor(fd)) throw printerError(transferErrorCode(err), target_, err);
     }
 
 private:

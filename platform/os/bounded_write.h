@@ -14,10 +14,6 @@ namespace quendle::platform {
 // failed write.
 int writeWhileTaken(int fd, std::string_view bytes, std::chrono::milliseconds stallLimit);
 
-// Writes all of `bytes` to the blocking `fd` (a file). Returns 0 when all
-// went, else the errno of the failed write (EIO for a write of nothing).
-int writeAll(int fd, std::string_view bytes);
-
 // "5 s", or "200 ms" for a limit that is no whole number of seconds.
 std::string durationText(std::chrono::milliseconds limit);
 

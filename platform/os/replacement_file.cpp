@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/os/error.h"
+#include "platform/os/descriptor_io.h"
 
 namespace quendle::platform {
 
@@ -61,15 +62,8 @@ void ReplacementFile::discard() {
 
 void ReplacementFile::write(std::string_view bytes) {
     flushed_ = false;
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throwErrno(path_.string());
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-        size_ += static_cast<std::uint64_t>(n);
-    }
+    if (int err = writeAll(fd_, bytes)) throw errorFromErrno(err, path_.string());
+    size_ += bytes.size();
 }
 
 void ReplacementFile::copyFrom(int fd, std::uint64_t offset, std::uint64_t length) {
@@ -103,9 +97,8 @@ void ReplacementFile::copyThroughBuffer(int fd, std::uint64_t offset, std::uint6
     std::vector<char> buffer(static_cast<std::size_t>(std::min(length, kBufferSize)));
     while (length > 0) {
         ssize_t got =
-            ::pread(fd, buffer.data(), static_cast<std::size_t>(std::min(length, kBufferSize)),
-                    static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR) continue;
+            readAt(fd, buffer.data(), static_cast<std::size_t>(std::min(length, kBufferSize)),
+                   static_cast<off_t>(offset));
         if (got < 0) throwErrno(path_.string());
         if (got == 0) throw errorFromErrno(EIO, path_.string());
         auto n = static_cast<std::size_t>(got);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/os/bounded_write.h"
+#include "platform/os/descriptor_io.h"
 
 namespace quendle::platform {
 

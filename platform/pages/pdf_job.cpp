@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/os/bounded_write.h"
+#include "platform/os/descriptor_io.h"
 #include "platform/os/error.h"
 #include "platform/pages/pdf_document.h"
 #include "platform/pages/print_layout.h"
@@ -59,8 +59,7 @@ PdfJobResult renderPdfJob(int input, int output, const Paper& paper, bool skipEm
     PrintLayout layout(paper.linesPerPage, document);
     char block[kBlockSize];
     for (;;) {
-        ssize_t n = ::read(input, block, sizeof block);
-        if (n < 0 && errno == EINTR) continue;
+        ssize_t n = readSome(input, block, sizeof block);
         if (n < 0) fail(errno);
         if (n == 0) break;
         layout.feed({block, static_cast<std::size_t>(n)});

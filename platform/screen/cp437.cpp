@@ -65,6 +65,16 @@ std::string cp437ToUtf8(std::string_view bytes) {
     return utf8;
 }
 
+std::string cp437TextToUtf8(std::string_view bytes) {
+    std::string utf8;
+    utf8.reserve(bytes.size() + bytes.size() / 2);
+    for (char byte : bytes) {
+        auto b = static_cast<std::uint8_t>(byte);
+        appendUtf8(utf8, b == 255 ? kNoBreakSpace : cp437ToUnicode(b));
+    }
+    return utf8;
+}
+
 std::optional<std::uint8_t> unicodeToCp437(char32_t codePoint) {
     if (codePoint >= 32 && codePoint < kFirstHigh) return static_cast<std::uint8_t>(codePoint);
     if (codePoint == kNoBreakSpace) return 255;

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/screen/cp437.h"
+#include "platform/screen/palette.h"
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
@@ -34,11 +35,6 @@ namespace {
 using std::chrono::milliseconds;
 using SteadyClock = std::chrono::steady_clock;
 
-// The PC numbers colours blue 1 and red 4, the terminal red 1 and blue 4: the
-// terminal's number for each PC colour 0 to 7.
-constexpr short kTerminalColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-constexpr int kPcBlue = 1;
 
 struct TerminalColours {
     short foreground;
@@ -55,12 +51,12 @@ TerminalColours coloursFor(std::uint8_t attribute, int colours) {
     int foreground = attribute & 15;
     int pcBackground = (attribute >> 4) & 7;
     bool bright = foreground >= 8;
-    short base = kTerminalColour[foreground & 7];
-    short background = kTerminalColour[pcBackground];
+    auto base = static_cast<short>(palette::terminalHue(foreground));
+    auto background = static_cast<short>(palette::terminalHue(pcBackground));
     if (colours >= 16) {
         return {static_cast<short>(bright ? base + 8 : base), background, false, false};
     }
-    return {base, background, bright, colours < 8 && pcBackground > kPcBlue};
+    return {base, background, bright, colours < 8 && pcBackground > palette::kBlue};
 }
 
 // A cell whose text is in its own background colour is hidden, and is drawn

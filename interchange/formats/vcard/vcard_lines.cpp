@@ -9,10 +9,6 @@ namespace quendle::interchange {
 
 namespace {
 
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // The position of the first `wanted` in `text` from `from` that is outside
 // double quotes, or npos.
 std::size_t findUnquoted(std::string_view text, char wanted, std::size_t from = 0) {
@@ -70,11 +66,6 @@ void readParameter(std::string_view name, std::string_view value, Parameters& ou
 }
 
 }  // namespace
-
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return upper(x) == upper(y); });
-}
 
 ContentLines::ContentLines(std::string_view text) : text_(text) {}
 

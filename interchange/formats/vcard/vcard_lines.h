@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-namespace quendle::interchange {
+#include "interchange/text/text_scan.h"
 
-bool equalsIgnoreCase(std::string_view a, std::string_view b);
+namespace quendle::interchange {
 
 class ContentLines {
 public:

@@ -3,6 +3,7 @@
 
 #include "interchange/text/text_scan.h"
 #include "interchange/formats/vcard/vcard.h"
+#include "platform/screen/cp437.h"
 
 namespace quendle::interchange {
 
@@ -25,7 +26,7 @@ const std::array<Encoded, 256>& escapedUtf8() {
         for (int byte = 0; byte < 256; ++byte) {
             const char c = static_cast<char>(byte);
             std::string text = c == '\\' || c == ',' || c == ';' ? std::string{'\\', c}
-                                                                 : cp437ToUtf8(std::string(1, c));
+                                                                 : platform::cp437TextToUtf8(std::string(1, c));
             auto& entry = t[static_cast<std::size_t>(byte)];
             entry.size = text.size();
             entry.itself = text == std::string(1, c);

@@ -1,4 +1,5 @@
 #include "interchange/text/card_text.h"
+#include "platform/screen/cp437.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +87,7 @@ TEST(CardText, EveryByteButNulComesBackFromItsUtf8) {
     for (int byte = 1; byte < 256; ++byte) {
         const std::string bytes(1, static_cast<char>(byte));
         MappingCounts counts;
-        EXPECT_EQ(toCp437(cp437ToUtf8(bytes), counts), bytes) << "byte " << byte;
+        EXPECT_EQ(toCp437(platform::cp437TextToUtf8(bytes), counts), bytes) << "byte " << byte;
         EXPECT_EQ(counts, MappingCounts{}) << "byte " << byte;
     }
 }
