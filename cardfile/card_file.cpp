@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cardfile/record_reader.h"
-#include "platform/error.h"
+#include "platform/os/error.h"
 
 namespace quendle::cardfile {
 

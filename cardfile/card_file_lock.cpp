@@ -18,8 +18,8 @@
 #include <thread>
 
 #include "cardfile/stale_temporaries.h"
-#include "platform/owned_fd.h"
-#include "platform/trusted_links.h"
+#include "platform/os/owned_fd.h"
+#include "platform/os/trusted_links.h"
 
 namespace quendle::cardfile {
 

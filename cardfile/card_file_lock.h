@@ -21,8 +21,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/error.h"
-#include "platform/replacement_file.h"
+#include "platform/os/error.h"
+#include "platform/os/replacement_file.h"
 
 namespace quendle::cardfile {
 

@@ -10,9 +10,9 @@
 
 #include "cardfile/card_record.h"
 #include "cardfile/stale_temporaries.h"
-#include "platform/dos_names.h"
-#include "platform/replacement_file.h"
-#include "platform/trusted_links.h"
+#include "platform/os/dos_names.h"
+#include "platform/os/replacement_file.h"
+#include "platform/os/trusted_links.h"
 
 namespace quendle::cardfile {
 

@@ -20,8 +20,8 @@
 #include <string_view>
 
 #include "cardfile/card_file_lock.h"
-#include "platform/error.h"
-#include "platform/owned_fd.h"
+#include "platform/os/error.h"
+#include "platform/os/owned_fd.h"
 
 namespace quendle::cardfile {
 

@@ -1,4 +1,5 @@
 #include "cardfile/record_reader.h"
+#include "platform/os/descriptor_io.h"
 
 #include <unistd.h>
 
@@ -6,7 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/error.h"
+#include "platform/os/error.h"
 
 namespace quendle::cardfile {
 
@@ -22,9 +23,8 @@ RecordReader::Status RecordReader::next(CardRecord& record) {
         std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
         end_ -= begin_;
         begin_ = 0;
-        ssize_t got = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+        ssize_t got = platform::readSome(fd_, buffer_.data() + end_, buffer_.size() - end_);
         if (got < 0) {
-            if (errno == EINTR) continue;
             error_ = errno;
             return Status::Failed;
         }
@@ -45,14 +45,8 @@ RecordReader::Status RecordReader::next(CardRecord& record) {
 CardRecord readCardAt(int fd, std::int64_t index) {
     CardRecord record;
     const auto offset = static_cast<off_t>(index) * static_cast<off_t>(kRecordSize);
-    std::size_t done = 0;
-    while (done < kRecordSize) {
-        ssize_t got = ::pread(fd, record.data() + done, kRecordSize - done,
-                              offset + static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) platform::throwErrno("card file");
-        if (got == 0) break;
-        done += static_cast<std::size_t>(got);
+    if (platform::readAt(fd, record.data(), kRecordSize, offset) < 0) {
+        platform::throwErrno("card file");
     }
     return record;
 }

@@ -10,7 +10,7 @@
 #include <charconv>
 #include <system_error>
 
-#include "platform/owned_fd.h"
+#include "platform/os/owned_fd.h"
 
 namespace quendle::cardfile {
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/replacement_file.h"
+#include "platform/os/replacement_file.h"
 
 namespace quendle::cardfile {
 

@@ -9,8 +9,8 @@
 
 #include "cardfile/stale_temporaries.h"
 #include "export/run_error.h"
-#include "platform/dos_names.h"
-#include "platform/replacement_file.h"
+#include "platform/os/dos_names.h"
+#include "platform/os/replacement_file.h"
 
 namespace quendle::exporter {
 

@@ -7,7 +7,7 @@
 #include "cardfile/card_file_rewrite.h"
 #include "cardfile/open_for_change.h"
 #include "cardfile/record_reader.h"
-#include "platform/owned_fd.h"
+#include "platform/os/owned_fd.h"
 
 namespace quendle::interchange {
 

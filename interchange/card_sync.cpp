@@ -1,3 +1,4 @@
+#include "platform/screen/cp437.h"
 #include "interchange/card_sync.h"
 
 #include <fcntl.h>
@@ -14,18 +15,18 @@
 #include "cardfile/card_file_rewrite.h"
 #include "cardfile/open_for_change.h"
 #include "cardfile/record_reader.h"
-#include "interchange/card_text.h"
-#include "interchange/card_uid.h"
-#include "interchange/file_text.h"
+#include "interchange/formats/vcard/card_uid.h"
+#include "interchange/formats/vcard/vcard.h"
+#include "interchange/formats/vcard/vcard_update.h"
 #include "interchange/summary.h"
-#include "interchange/sync_plan.h"
-#include "interchange/sync_state.h"
-#include "interchange/vcard.h"
-#include "interchange/vcard_update.h"
-#include "interchange/vdir.h"
-#include "platform/dos_names.h"
-#include "platform/error.h"
-#include "platform/owned_fd.h"
+#include "interchange/text/card_text.h"
+#include "interchange/text/file_text.h"
+#include "interchange/vdir/sync_plan.h"
+#include "interchange/vdir/sync_state.h"
+#include "interchange/vdir/vdir.h"
+#include "platform/os/dos_names.h"
+#include "platform/os/error.h"
+#include "platform/os/owned_fd.h"
 
 namespace quendle::interchange {
 
@@ -188,7 +189,7 @@ void report(const SyncPlan& plan, const VdirContents& vdir, const fs::path& card
         << counted(taken.propertiesNotKept, "property", "properties") << " not kept, "
         << counted(taken.replacedCharacters, "character", "characters") << " replaced\n";
     for (const SyncConflict& conflict : plan.conflicts) {
-        err << "cardport: conflict: " << cp437ToUtf8(conflict.name) << ": "
+        err << "cardport: conflict: " << platform::cp437TextToUtf8(conflict.name) << ": "
             << (conflict.kind == SyncConflict::Kind::ChangedOnBoth
                     ? "changed on both sides; the card file's card is kept and the other "
                       "added as a second card"
@@ -204,43 +205,38 @@ void report(const SyncPlan& plan, const VdirContents& vdir, const fs::path& card
 }  // namespace
 
 int syncCardFile(std::string_view cardFileName, const fs::path& vdir, std::ostream& err) {
-    try {
-        cardFileName = cardfile::trimBlanks(cardFileName);
-        if (cardFileName.empty()) throw Refusal("no card file named");
-        prepareVdir(vdir);
-        SyncState state = readState(vdir);
-        const fs::path named = platform::resolveDosName(cardFileName);
-        // Opened, locked and read before anything is written; a pairing
-        // refused leaves the card file as it was.
-        const cardfile::OpenCardFile cardFile =
-            cardfile::openForChange(cardFileName, cardfile::kUtilityChange);
-        const std::string absoluteCardPath = cardFile.path.string();
-        if (!state.cardFile.empty() && state.cardFile != absoluteCardPath) {
-            throw Refusal(vdir.string() + " is kept in step with " + state.cardFile +
-                          ", not with " + absoluteCardPath + " (remove " +
-                          (vdir / kSyncStateName).string() + " to pair them afresh)");
-        }
-        const std::vector<cardfile::CardRecord> cards = cardsOf(cardFile);
-        if (!cardFile.existed && !state.cards.empty()) {
-            // An empty card file would take every card off the other side.
-            throw Refusal(named.string() + ": the card file is gone; " + vdir.string() +
-                          " was kept in step with it");
-        }
-        VdirContents contents = readVdir(vdir);
-        if (contents.cards.empty() && !state.cards.empty()) {
-            // A vdir emptied by mistake would empty the card file.
-            throw Refusal(vdir.string() + " holds no cards, where the last sync left " +
-                          counted(static_cast<std::int64_t>(state.cards.size()), "card", "cards") +
-                          " (remove " + (vdir / kSyncStateName).string() + " to sync afresh)");
-        }
-        SyncPlan plan = planSync(cards, state.cards, contents.cards, randomUuid);
-        carryOut(plan, cardFile, vdir, contents, state);
-        report(plan, contents, named, vdir, err);
-        return 0;
-    } catch (const std::exception& e) {
-        err << "cardport: " << e.what() << "\n";
-        return 1;
+    cardFileName = cardfile::trimBlanks(cardFileName);
+    if (cardFileName.empty()) throw Refusal("no card file named");
+    prepareVdir(vdir);
+    SyncState state = readState(vdir);
+    const fs::path named = platform::resolveDosName(cardFileName);
+    // Opened, locked and read before anything is written; a pairing refused
+    // leaves the card file as it was.
+    const cardfile::OpenCardFile cardFile =
+        cardfile::openForChange(cardFileName, cardfile::kUtilityChange);
+    const std::string absoluteCardPath = cardFile.path.string();
+    if (!state.cardFile.empty() && state.cardFile != absoluteCardPath) {
+        throw Refusal(vdir.string() + " is kept in step with " + state.cardFile +
+                      ", not with " + absoluteCardPath + " (remove " +
+                      (vdir / kSyncStateName).string() + " to pair them afresh)");
     }
+    const std::vector<cardfile::CardRecord> cards = cardsOf(cardFile);
+    if (!cardFile.existed && !state.cards.empty()) {
+        // An empty card file would take every card off the other side.
+        throw Refusal(named.string() + ": the card file is gone; " + vdir.string() +
+                      " was kept in step with it");
+    }
+    VdirContents contents = readVdir(vdir);
+    if (contents.cards.empty() && !state.cards.empty()) {
+        // A vdir emptied by mistake would empty the card file.
+        throw Refusal(vdir.string() + " holds no cards, where the last sync left " +
+                      counted(static_cast<std::int64_t>(state.cards.size()), "card", "cards") +
+                      " (remove " + (vdir / kSyncStateName).string() + " to sync afresh)");
+    }
+    SyncPlan plan = planSync(cards, state.cards, contents.cards, randomUuid);
+    carryOut(plan, cardFile, vdir, contents, state);
+    report(plan, contents, named, vdir, err);
+    return 0;
 }
 
 }  // namespace quendle::interchange

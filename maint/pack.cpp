@@ -9,8 +9,8 @@
 
 #include "cardfile/card_file_rewrite.h"
 #include "cardfile/open_for_change.h"
-#include "platform/deferred_signals.h"
-#include "platform/error.h"
+#include "platform/os/deferred_signals.h"
+#include "platform/os/error.h"
 
 namespace quendle::maint {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "cardfile/stale_temporaries.h"
-#include "platform/replacement_file.h"
+#include "platform/os/replacement_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace quendle::cardfile {
