@@ -31,13 +31,16 @@ struct TerminalError : std::runtime_error {
 // fatal signals, before anything else is printed.
 class Terminal : public Keyboard, public ScreenObserver {
 public:
-    static constexpr int kMinRows = kRows;
+    // A terminal of 24 rows, asked in vain for a 25th, shows rows 2 to 25.
+    static constexpr int kMinRows = kRows - 1;
     static constexpr int kMinColumns = kColumns;
 
     // Installs itself as the screen's observer. Throws TerminalError when
     // standard input or output is no terminal, the terminal cannot place the
-    // cursor (TERM=dumb), or it is smaller than 80 x 25. Draws without colours
-    // where the terminal has fewer than 8 or NO_COLOR is set.
+    // cursor (TERM=dumb), or it is smaller than 80 x 24. Draws without colours
+    // where the terminal has fewer than 8 or NO_COLOR is set, and in the
+    // locale's character set, with the terminal's line-drawing characters,
+    // where that is not UTF-8.
     explicit Terminal(TextScreen& screen);
     ~Terminal() override;
     Terminal(const Terminal&) = delete;
@@ -51,6 +54,9 @@ public:
     void clearScrollLock() override;
     // On a Linux console the lock states can be read, never waited for.
     bool locksNeedPolling() const override { return consoleLocks_; }
+    // While no line is typed, Alt sent with the eighth bit set is Alt, and
+    // Esc waits longer for a letter after it.
+    void setTypingLine(bool typing) override;
 
     void viewPageChanged(int page) override;
     void viewPageCleared(int page, std::uint8_t attribute) override;
@@ -75,6 +81,7 @@ private:
 
     TextScreen& screen_;
     int colours_ = 0;
+    bool utf8_ = true;  // the locale's character set is UTF-8
     std::unique_ptr<ProcessHooks> hooks_;
     std::unique_ptr<Curses> curses_;  // made when a page other than 0 first comes on view
     bool inCurses_ = false;

@@ -84,7 +84,9 @@ TmuxSession::TmuxSession(const std::filesystem::path& dir, int width, int height
     for (const auto& word : wrapper) program += quoted(word) + " ";
     program += quoted(programPath(command.at(0)).string());
     for (std::size_t i = 1; i < command.size(); ++i) program += " " + quoted(command[i]);
-    std::string shell = "TERM=xterm-256color; export TERM; ";
+    // A UTF-8 locale whatever the machine's, unless the test sets another.
+    std::string shell = "TERM=xterm-256color; export TERM; unset LC_ALL LC_CTYPE; "
+                        "LANG=C.UTF-8; export LANG; ";
     for (const auto& setting : environment) shell += "export " + quoted(setting) + "; ";
     shell += "cd " + quoted(dir.string()) + " && echo SHELL-BEFORE && " + program +
              "; echo \"EXIT $?\"; exec cat";

@@ -28,8 +28,9 @@ class TmuxSession {
 public:
     // Runs quendle (or `command`: a program built here and its arguments) in
     // `dir` from a shell that writes "SHELL-BEFORE" first and "EXIT <status>"
-    // after it ends. `environment` holds NAME=value settings; `wrapper` is a
-    // command that runs the program (e.g. {"strace", ...}).
+    // after it ends, in the C.UTF-8 locale. `environment` holds NAME=value
+    // settings; `wrapper` is a command that runs the program (e.g.
+    // {"strace", ...}).
     TmuxSession(const std::filesystem::path& dir, int width = 80, int height = 25,
                 const std::vector<std::string>& environment = {},
                 const std::vector<std::string>& command = {"quendle"},
