@@ -190,7 +190,8 @@ void KeyDecoder::expire(TimePoint now) {
 }
 
 std::optional<Key> KeyDecoder::meaning(const Decoded& decoded) const {
-    Key key = reading_ == KeyReading::Commands && decoded.alt != kNone ? decoded.alt : decoded.typed;
+    Key key =
+        reading_ == KeyReading::Commands && decoded.alt != kNone ? decoded.alt : decoded.typed;
     if (key == kNone) return std::nullopt;
     return key;
 }

@@ -52,9 +52,7 @@ private:
 // The keys read while it lives are a line being typed.
 class TypingLine {
 public:
-    explicit TypingLine(Keyboard& keyboard) : keyboard_(keyboard) {
-        keyboard_.setTypingLine(true);
-    }
+    explicit TypingLine(Keyboard& keyboard) : keyboard_(keyboard) { keyboard_.setTypingLine(true); }
     ~TypingLine() { keyboard_.setTypingLine(false); }
     TypingLine(const TypingLine&) = delete;
     TypingLine& operator=(const TypingLine&) = delete;

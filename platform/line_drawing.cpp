@@ -1,43 +1,55 @@
 #include "platform/line_drawing.h"
 
+#include <algorithm>
 #include <array>
 
 namespace quendle::platform {
 
 namespace {
 
+// A line-drawing character and the CP437 glyphs it stands for: the single
+// line, the double, and the two mixed ones where a shape has them.
 struct Drawing {
-    std::uint8_t cp437;
     char vt100;
+    std::array<std::uint8_t, 4> cp437;
 };
 
 constexpr std::array kDrawings{
-    // Lines: single, double.
-    Drawing{196, 'q'}, Drawing{205, 'q'}, Drawing{179, 'x'}, Drawing{186, 'x'},
-    // Corners: single, double, and the two mixed ones.
-    Drawing{218, 'l'}, Drawing{201, 'l'}, Drawing{213, 'l'}, Drawing{214, 'l'},
-    Drawing{191, 'k'}, Drawing{187, 'k'}, Drawing{184, 'k'}, Drawing{183, 'k'},
-    Drawing{192, 'm'}, Drawing{200, 'm'}, Drawing{212, 'm'}, Drawing{211, 'm'},
-    Drawing{217, 'j'}, Drawing{188, 'j'}, Drawing{190, 'j'}, Drawing{189, 'j'},
-    // Tees and crossings likewise.
-    Drawing{195, 't'}, Drawing{204, 't'}, Drawing{198, 't'}, Drawing{199, 't'},
-    Drawing{180, 'u'}, Drawing{185, 'u'}, Drawing{181, 'u'}, Drawing{182, 'u'},
-    Drawing{194, 'w'}, Drawing{203, 'w'}, Drawing{209, 'w'}, Drawing{210, 'w'},
-    Drawing{193, 'v'}, Drawing{202, 'v'}, Drawing{207, 'v'}, Drawing{208, 'v'},
-    Drawing{197, 'n'}, Drawing{206, 'n'}, Drawing{216, 'n'}, Drawing{215, 'n'},
-    // Shades, the block, arrows and signs.
-    Drawing{176, 'h'}, Drawing{177, 'a'}, Drawing{178, 'a'}, Drawing{219, '0'},
-    Drawing{24, '-'}, Drawing{25, '.'}, Drawing{26, '+'}, Drawing{27, ','},
-    Drawing{4, '`'}, Drawing{248, 'f'}, Drawing{241, 'g'}, Drawing{249, '~'},
-    Drawing{250, '~'}, Drawing{243, 'y'}, Drawing{242, 'z'}, Drawing{227, '{'},
-    Drawing{156, '}'},
+    Drawing{'q', {196, 205}},            // horizontal line
+    Drawing{'x', {179, 186}},            // vertical line
+    Drawing{'l', {218, 201, 213, 214}},  // upper left corner
+    Drawing{'k', {191, 187, 184, 183}},  // upper right corner
+    Drawing{'m', {192, 200, 212, 211}},  // lower left corner
+    Drawing{'j', {217, 188, 190, 189}},  // lower right corner
+    Drawing{'t', {195, 204, 198, 199}},  // tee pointing right
+    Drawing{'u', {180, 185, 181, 182}},  // tee pointing left
+    Drawing{'w', {194, 203, 209, 210}},  // tee pointing down
+    Drawing{'v', {193, 202, 207, 208}},  // tee pointing up
+    Drawing{'n', {197, 206, 216, 215}},  // crossing
+    Drawing{'h', {176}},                 // light shade
+    Drawing{'a', {177, 178}},            // medium and dark shade
+    Drawing{'0', {219}},                 // block
+    Drawing{'-', {24}},                  // arrows up, down, right, left
+    Drawing{'.', {25}},
+    Drawing{'+', {26}},
+    Drawing{',', {27}},
+    Drawing{'`', {4}},         // diamond
+    Drawing{'f', {248}},       // degree
+    Drawing{'g', {241}},       // plus or minus
+    Drawing{'~', {249, 250}},  // bullet
+    Drawing{'y', {243}},       // less or equal
+    Drawing{'z', {242}},       // greater or equal
+    Drawing{'{', {227}},       // pi
+    Drawing{'}', {156}},       // pound sign
 };
 
 }  // namespace
 
 char vt100LineDrawing(std::uint8_t cp437) {
+    // 0 pads the lists and is no glyph with a drawing (it shows blank).
+    if (cp437 == 0) return 0;
     for (const auto& drawing : kDrawings) {
-        if (drawing.cp437 == cp437) return drawing.vt100;
+        if (std::ranges::find(drawing.cp437, cp437) != drawing.cp437.end()) return drawing.vt100;
     }
     return 0;
 }

@@ -194,8 +194,8 @@ bool useLocaleCharacters() {
         }
         std::transform(name.begin(), name.end(), name.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        bool utf8 = name.find("utf-8") != std::string::npos ||
-                    name.find("utf8") != std::string::npos;
+        bool utf8 =
+            name.find("utf-8") != std::string::npos || name.find("utf8") != std::string::npos;
         if (utf8 && std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr) return true;
         std::setlocale(LC_CTYPE, "C");
     }

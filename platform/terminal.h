@@ -6,7 +6,8 @@
 // manager started: while it is on view the terminal is left in its normal
 // mode for outside programs. Pages 1 to 3 are drawn on the alternate screen
 // in full-screen (curses) mode, entered whenever such a page comes on view;
-// the page is drawn at the next render, as every change is.
+// the page is drawn at the next render, as every change is. A terminal of
+// 24 rows is asked for a 25th; while it has only 24, rows 2 to 25 are drawn.
 #pragma once
 
 #include <chrono>

@@ -57,8 +57,7 @@ bool keyDecoderHolds(std::string_view input) {
     std::string_view bytes = input.substr(1);
     for (KeyReading reading : {KeyReading::Line, KeyReading::Commands}) {
         auto whole = decodeInPieces(bytes, bytes.size() + 1, reading);
-        auto pieces =
-            decodeInPieces(bytes, static_cast<unsigned char>(input[0]) % 8u + 1, reading);
+        auto pieces = decodeInPieces(bytes, static_cast<unsigned char>(input[0]) % 8u + 1, reading);
         if (whole != pieces) return false;
         for (Key key : whole) {
             if (!isPcKey(key)) return false;

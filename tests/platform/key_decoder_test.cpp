@@ -215,15 +215,25 @@ TEST(KeyDecoder, EightBitAltLettersAreAltOnlyOutsideALine) {
         std::vector<Key> line;
     };
     const EightBitCase cases[] = {
-        {"a, x and z as UTF-8", "\xc3\xa1\xc3\xb8\xc3\xba",
-         {Key::alt('A'), Key::alt('X'), Key::alt('Z')}, {ch(160), ch(163)}},
-        {"as bytes, lead bytes and others", "\xf8\xe1" "a\xe8",
-         {Key::alt('X'), Key::alt('A'), ch('a'), Key::alt('H')}, {ch('a')}},
+        {"a, x and z as UTF-8",
+         "\xc3\xa1\xc3\xb8\xc3\xba",
+         {Key::alt('A'), Key::alt('X'), Key::alt('Z')},
+         {ch(160), ch(163)}},
+        {"as bytes, lead bytes and others",
+         "\xf8\xe1"
+         "a\xe8",
+         {Key::alt('X'), Key::alt('A'), ch('a'), Key::alt('H')},
+         {ch('a')}},
         {"two leads in a row", "\xe1\xe1", {Key::alt('A'), Key::alt('A')}, {}},
-        {"characters outside the letters' range", "\xc3\xbc\xc3\xa0\xc3\xbb\xfb",
-         {ch(129), ch(133), ch(150)}, {ch(129), ch(133), ch(150)}},
-        {"a character cut short after its first continuation", "\xe2\x96" "b",
-         {ch('b')}, {ch('b')}},
+        {"characters outside the letters' range",
+         "\xc3\xbc\xc3\xa0\xc3\xbb\xfb",
+         {ch(129), ch(133), ch(150)},
+         {ch(129), ch(133), ch(150)}},
+        {"a character cut short after its first continuation",
+         "\xe2\x96"
+         "b",
+         {ch('b')},
+         {ch('b')}},
     };
     for (const auto& c : cases) {
         for (KeyReading reading : {KeyReading::Commands, KeyReading::Line}) {

@@ -42,6 +42,8 @@ public:
     // Keys in tmux's send-keys names ("Up", "M-x", "Enter") or literal text.
     void keys(const std::string& key);
     void type(const std::string& text);
+    // Raw bytes, in hexadecimal separated by spaces ("f8").
+    void bytes(const std::string& hex);
     std::string screen();
     // The screen with its colour escapes (capture-pane -e).
     std::string screenWithColours();
