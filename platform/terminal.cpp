@@ -95,9 +95,12 @@ struct Size {
     bool fitsScreen() const {
         return rows >= Terminal::kMinRows && columns >= Terminal::kMinColumns;
     }
-    // The first screen row shown: on a terminal of 24 rows the top row (the
-    // date, the number of cards, the clock) is left out.
-    int firstRow() const { return rows >= kRows ? 1 : 2; }
+    // The screen rows shown: all 25, or on a terminal of 24 rows all but the
+    // top row or, where the page can spare it, the bottom row.
+    int shownRows() const { return std::min(rows, kRows); }
+    int firstRow(bool bottomRowGoes) const {
+        return rows >= kRows || bottomRowGoes ? 1 : kRows - rows + 1;
+    }
 };
 
 Size terminalSize() {
@@ -386,7 +389,7 @@ public:
 
     // Draws the page on view at the top left; `full` repaints every cell of
     // the terminal, as after a resize or on coming back from page 0.
-    void draw(const TextScreen& screen, bool full) {
+    void draw(const TextScreen& screen, bool full, bool bottomRowGoes) {
         Size size = terminalSize();
         if (full) {
             resize_term(size.rows, size.columns);
@@ -397,8 +400,9 @@ public:
         if (!size.fitsScreen()) {
             drawTooSmall(size);
         } else {
-            drawPage(screen, size.firstRow());
-            placeCursor(screen, size.firstRow());
+            int firstRow = size.firstRow(bottomRowGoes);
+            drawPage(screen, firstRow, firstRow + size.shownRows() - 1);
+            placeCursor(screen, firstRow, size.shownRows());
         }
         refresh();
     }
@@ -441,10 +445,10 @@ private:
                static_cast<std::size_t>(-1);
     }
 
-    void drawPage(const TextScreen& screen, int firstRow) {
+    void drawPage(const TextScreen& screen, int firstRow, int lastRow) {
         int page = screen.viewPage();
         cchar_t line[kColumns];
-        for (int row = firstRow; row <= kRows; ++row) {
+        for (int row = firstRow; row <= lastRow; ++row) {
             for (int column = 1; column <= kColumns; ++column) {
                 Cell c = screen.cell(page, row, column);
                 Glyph glyph = hidden(c) ? Glyph{} : glyphs_[c.ch];
@@ -456,7 +460,7 @@ private:
         }
     }
 
-    void placeCursor(const TextScreen& screen, int firstRow) {
+    void placeCursor(const TextScreen& screen, int firstRow, int shownRows) {
         if (!screen.cursorVisible()) {
             curs_set(0);
             return;
@@ -472,7 +476,8 @@ private:
             curs_set(1);
             curs_set(2);
         }
-        move(std::max(screen.cursorRow() - firstRow, 0), screen.cursorColumn() - 1);
+        int row = std::clamp(screen.cursorRow() - firstRow, 0, shownRows - 1);
+        move(row, screen.cursorColumn() - 1);
     }
 
     void drawTooSmall(Size size) {
@@ -598,6 +603,10 @@ void Terminal::leaveCurses() {
     restore.inCurses = 0;
 }
 
+void Terminal::leaveOutBottomRow(int page) {
+    bottomRowGoes_.at(static_cast<std::size_t>(page)) = true;
+}
+
 void Terminal::setTypingLine(bool typing) {
     decoder_.setReading(typing ? KeyReading::Line : KeyReading::Commands);
 }
@@ -606,7 +615,7 @@ void Terminal::draw(bool full) {
     fullDrawDue_ = false;
     drawnRevision_ = screen_.revision();
     drawn_ = screen_.picture();
-    curses_->draw(screen_, full);
+    curses_->draw(screen_, full, bottomRowGoes_[screen_.viewPage()]);
 }
 
 void Terminal::render() {

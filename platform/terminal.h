@@ -7,9 +7,12 @@
 // mode for outside programs. Pages 1 to 3 are drawn on the alternate screen
 // in full-screen (curses) mode, entered whenever such a page comes on view;
 // the page is drawn at the next render, as every change is. A terminal of
-// 24 rows is asked for a 25th; while it has only 24, rows 2 to 25 are drawn.
+// 24 rows is asked for a 25th; while it has only 24, a page is drawn without
+// its top row (the card screen's date, card count and clock), or without its
+// bottom row where it says so.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -49,6 +52,9 @@ public:
 
     // Draws the page on view when the screen changed since it was last drawn.
     void render();
+    // On a terminal of 24 rows `page` is shown without its bottom row, not
+    // its top row: for a page whose rows above the bottom one all count.
+    void leaveOutBottomRow(int page);
 
     bool keyWaiting(std::chrono::milliseconds limit) override;
     // Switches Scroll Lock off on a Linux console.
@@ -83,6 +89,7 @@ private:
     TextScreen& screen_;
     int colours_ = 0;
     bool utf8_ = true;  // the locale's character set is UTF-8
+    std::array<bool, kPageCount> bottomRowGoes_{};
     std::unique_ptr<ProcessHooks> hooks_;
     std::unique_ptr<Curses> curses_;  // made when a page other than 0 first comes on view
     bool inCurses_ = false;

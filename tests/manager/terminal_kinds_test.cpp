@@ -157,6 +157,20 @@ TEST_F(TerminalKinds, OnTwentyFourRowsTheTopRowIsLeftOutAndTheRestWorks) {
     ASSERT_TRUE(tmux.waitFor("BAKER ROAD")) << tmux.screen();
     EXPECT_NE(tmux.row(14).find("BAKER"), std::string::npos) << tmux.screen();
 
+    // The reference tables keep their top rows and give up the bottom one.
+    tmux.keys("M-i");
+    ASSERT_TRUE(waitUntil([&] { return tmux.row(24).find("PRESS ANY KEY") != std::string::npos; }))
+        << tmux.screen();
+    EXPECT_NE(tmux.row(1).find("Alabama"), std::string::npos) << tmux.screen();
+    tmux.keys("Space");
+    ASSERT_TRUE(tmux.waitFor("BAKER ROAD")) << tmux.screen();
+    tmux.keys("M-t");
+    ASSERT_TRUE(waitUntil([&] { return tmux.row(1).find("AL ALL... 205") != std::string::npos; }))
+        << tmux.screen();
+    EXPECT_NE(tmux.row(24).find("Miami  305"), std::string::npos) << tmux.screen();
+    tmux.keys("Space");
+    ASSERT_TRUE(tmux.waitFor("BAKER ROAD")) << tmux.screen();
+
     // The bottom row, where errors are told.
     tmux.keys("M-d");
     tmux.keys("Enter");
