@@ -1,3 +1,4 @@
+#include "platform/screen/cp437.h"
 #include "interchange/card_sync.h"
 
 #include <fcntl.h>
@@ -14,19 +15,19 @@
 #include "cardfile/card_file_lock.h"
 #include "cardfile/card_file_rewrite.h"
 #include "cardfile/stale_temporaries.h"
-#include "interchange/card_text.h"
-#include "interchange/card_uid.h"
-#include "interchange/file_text.h"
+#include "interchange/text/card_text.h"
+#include "interchange/formats/vcard/card_uid.h"
+#include "interchange/text/file_text.h"
 #include "interchange/summary.h"
-#include "interchange/sync_plan.h"
-#include "interchange/sync_state.h"
-#include "interchange/vcard.h"
-#include "interchange/vcard_update.h"
-#include "interchange/vdir.h"
-#include "platform/dos_names.h"
-#include "platform/error.h"
-#include "platform/owned_fd.h"
-#include "platform/replacement_file.h"
+#include "interchange/vdir/sync_plan.h"
+#include "interchange/vdir/sync_state.h"
+#include "interchange/formats/vcard/vcard.h"
+#include "interchange/formats/vcard/vcard_update.h"
+#include "interchange/vdir/vdir.h"
+#include "platform/os/dos_names.h"
+#include "platform/os/error.h"
+#include "platform/os/owned_fd.h"
+#include "platform/os/replacement_file.h"
 
 namespace quendle::interchange {
 
@@ -193,7 +194,7 @@ void report(const SyncPlan& plan, const VdirContents& vdir, const fs::path& card
         << counted(taken.propertiesNotKept, "property", "properties") << " not kept, "
         << counted(taken.replacedCharacters, "character", "characters") << " replaced\n";
     for (const SyncConflict& conflict : plan.conflicts) {
-        err << "cardport: conflict: " << cp437ToUtf8(conflict.name) << ": "
+        err << "cardport: conflict: " << platform::cp437TextToUtf8(conflict.name) << ": "
             << (conflict.kind == SyncConflict::Kind::ChangedOnBoth
                     ? "changed on both sides; the card file's card is kept and the other "
                       "added as a second card"
