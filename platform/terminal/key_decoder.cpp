@@ -147,9 +147,12 @@ std::optional<Key> modifiedCharacter(int code, int modifier) {
 }
 
 // The Alt letter a character or byte of 0xE1 to 0xFA stands for when it came
-// from Alt with the eighth bit set; none for anything else.
+// from Alt with the eighth bit set, or one of 0xC1 to 0xDA from Alt with Shift
+// or Caps Lock; none for anything else.
 Key eightBitAlt(char32_t code) {
-    if (code < 0xE1 || code > 0xFA) return kNone;
+    bool lower = code >= 0xE1 && code <= 0xFA;
+    bool upper = code >= 0xC1 && code <= 0xDA;
+    if (!lower && !upper) return kNone;
     return Key::alt(static_cast<char>(code - 0x80));
 }
 

@@ -15,7 +15,8 @@ namespace quendle::platform {
 
 // What the keys read are for. A line being typed takes every character as
 // typed; commands take an 8-bit Alt letter (a byte or a character of 0xE1 to
-// 0xFA, as terminals send Alt with the eighth bit set) as that Alt key, and
+// 0xFA, or 0xC1 to 0xDA with Shift or Caps Lock, as terminals send Alt with
+// the eighth bit set) as that Alt key, and
 // Esc followed by a letter within kAltEscapeTimeout as the Alt letter.
 enum class KeyReading { Line, Commands };
 

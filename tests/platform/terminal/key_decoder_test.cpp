@@ -225,6 +225,10 @@ TEST(KeyDecoder, EightBitAltLettersAreAltOnlyOutsideALine) {
          {Key::alt('X'), Key::alt('A'), ch('a'), Key::alt('H')},
          {ch('a')}},
         {"two leads in a row", "\xe1\xe1", {Key::alt('A'), Key::alt('A')}, {}},
+        {"with Shift or Caps Lock, as UTF-8 and as bytes",
+         "\xc3\x89\xc3\x98\xd8\xc1",
+         {Key::alt('I'), Key::alt('X'), Key::alt('X'), Key::alt('A')},
+         {ch(144)}},
         {"characters outside the letters' range",
          "\xc3\xbc\xc3\xa0\xc3\xbb\xfb",
          {ch(129), ch(133), ch(150)},
@@ -309,9 +313,10 @@ TEST(KeyDecoder, BytesOfASingleByteCharacterSet) {
         KeyDecoder decoder;
         decoder.setSingleByteCharacters(latin1);
         decoder.setReading(reading);
-        decoder.feed("\xfc\xe9\xc9\xa4", kStart);
-        std::vector<Key> expected = {ch(129), reading == KeyReading::Line ? ch(130) : Key::alt('I'),
-                                     ch(144)};
+        decoder.feed("\xfc\xe9\xc9\xa4\xe0", kStart);
+        bool line = reading == KeyReading::Line;
+        std::vector<Key> expected = {ch(129), line ? ch(130) : Key::alt('I'),
+                                     line ? ch(144) : Key::alt('I'), ch(133)};
         EXPECT_EQ(describe(drain(decoder)), describe(expected));
         EXPECT_FALSE(decoder.deadline());
     }
