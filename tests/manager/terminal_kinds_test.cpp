@@ -129,6 +129,11 @@ TEST_F(TerminalKinds, ATerminalThatCannotPlaceTheCursorIsRefused) {
     EXPECT_EQ(tmux.screen().find("CARDS:"), std::string::npos) << tmux.screen();
 }
 
+// Polls until row `number` of the pane shows `text`.
+bool rowShows(TmuxSession& tmux, int number, const std::string& text) {
+    return waitUntil([&] { return tmux.row(number).find(text) != std::string::npos; });
+}
+
 const std::string kPlaceholders = "\u2592\u2592\u2592\u2592\u2592";
 
 // tmux keeps its window at 24 rows: the card screen shows rows 2 to 25 on rows
@@ -150,8 +155,7 @@ TEST_F(TerminalKinds, OnTwentyFourRowsTheTopRowIsLeftOutAndTheRestWorks) {
     EXPECT_NE(readFile(dir / "QUIL.DAT").find("CLARK"), std::string::npos);
 
     tmux.keys("M-f");
-    ASSERT_TRUE(waitUntil([&] { return tmux.row(22).find("NAME?") != std::string::npos; }))
-        << tmux.screen();
+    ASSERT_TRUE(rowShows(tmux, 22, "NAME?")) << tmux.screen();
     tmux.type("baker");
     tmux.keys("Enter");
     ASSERT_TRUE(tmux.waitFor("BAKER ROAD")) << tmux.screen();
@@ -159,14 +163,12 @@ TEST_F(TerminalKinds, OnTwentyFourRowsTheTopRowIsLeftOutAndTheRestWorks) {
 
     // The reference tables keep their top rows and give up the bottom one.
     tmux.keys("M-i");
-    ASSERT_TRUE(waitUntil([&] { return tmux.row(24).find("PRESS ANY KEY") != std::string::npos; }))
-        << tmux.screen();
+    ASSERT_TRUE(rowShows(tmux, 24, "PRESS ANY KEY")) << tmux.screen();
     EXPECT_NE(tmux.row(1).find("Alabama"), std::string::npos) << tmux.screen();
     tmux.keys("Space");
     ASSERT_TRUE(tmux.waitFor("BAKER ROAD")) << tmux.screen();
     tmux.keys("M-t");
-    ASSERT_TRUE(waitUntil([&] { return tmux.row(1).find("AL ALL... 205") != std::string::npos; }))
-        << tmux.screen();
+    ASSERT_TRUE(rowShows(tmux, 1, "AL ALL... 205")) << tmux.screen();
     EXPECT_NE(tmux.row(24).find("Miami  305"), std::string::npos) << tmux.screen();
     tmux.keys("Space");
     ASSERT_TRUE(tmux.waitFor("BAKER ROAD")) << tmux.screen();
@@ -174,9 +176,7 @@ TEST_F(TerminalKinds, OnTwentyFourRowsTheTopRowIsLeftOutAndTheRestWorks) {
     // The bottom row, where errors are told.
     tmux.keys("M-d");
     tmux.keys("Enter");
-    ASSERT_TRUE(waitUntil([&] {
-        return tmux.row(24).find("ERROR NUMBER  68") != std::string::npos;
-    })) << tmux.screen();
+    ASSERT_TRUE(rowShows(tmux, 24, "ERROR NUMBER  68")) << tmux.screen();
     tmux.keys("Space");
 
     tmux.keys("M-x");
