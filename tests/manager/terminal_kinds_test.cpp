@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -262,6 +263,36 @@ TEST_F(TerminalKinds, InTheCLocaleTheFrameIsInLineDrawingCharacters) {
     EXPECT_NE(drawn.find("\x0ex\x0f Name:"), std::string::npos) << drawn;
     tmux.keys("M-x");
     ASSERT_TRUE(tmux.waitFor("EXIT 0")) << tmux.screen();
+}
+
+// A Latin-1 terminal: the letters go out and come in as Latin-1 bytes, the
+// frame as the terminal's line-drawing characters, and no UTF-8 at all.
+TEST_F(TerminalKinds, InALatin1LocaleLettersGoOutAndComeInAsLatin1) {
+    const std::string locale = "en_US.ISO-8859-1";
+    CommandResult made =
+        runCommand({"localedef", "-i", "en_US", "-f", "ISO-8859-1", (dir / locale).string()});
+    if (!std::filesystem::exists(dir / locale)) GTEST_SKIP() << "no locale made: " << made.out;
+    writeFile(dir / "QUIL.DAT", cardFileBytes({"M\x9aLLER"}));
+    RunSetup latin1{.env = {{"TERM", "xterm-256color"},
+                            {"LOCPATH", dir.path().string()},
+                            {"LC_ALL", locale},
+                            // glibc keeps the search list it builds from LOCPATH.
+                            {"ASAN_OPTIONS", "detect_leaks=0"}}};
+    TerminalRun run(dir.path(), "quendle", {}, latin1);
+    ASSERT_TRUE(run.waitFor("M\xdcLLER ROAD")) << run.output();
+    EXPECT_NE(run.output().find("\x1b(0"), std::string::npos) << "the line-drawing set";
+    EXPECT_EQ(run.output().find("\xe2\x94"), std::string::npos) << "a UTF-8 box piece";
+
+    run.type(
+        "\x1b"
+        "a");
+    // Typed ahead of the field: the letter stays a letter.
+    run.type("jos\xe9");
+    for (int field = 0; field < 7; ++field) run.type("\r");
+    ASSERT_TRUE(waitUntil([&] { return readFile(dir / "QUIL.DAT").size() == 2 * 151; }));
+    EXPECT_EQ(readFile(dir / "QUIL.DAT").substr(151, 5), "jos\x82 ") << "é as CP437 130";
+    run.type("\xf8");  // Alt-X with the eighth bit set
+    EXPECT_EQ(run.exitStatus(), 0) << run.output();
 }
 
 // A terminal that takes window operations grows to 25 rows when asked, shows
