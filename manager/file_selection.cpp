@@ -11,7 +11,6 @@
 #include "manager/card_screen.h"
 #include "manager/colors.h"
 #include "manager/directory_refresh.h"
-#include "manager/file_in_use.h"
 #include "manager/file_list.h"
 #include "manager/line_editor.h"
 #include "manager/print_at.h"
@@ -176,7 +175,6 @@ void openNamedFile(Session& session) {
     for (int k = 1; k <= kBehindCards; ++k) blank(screen, 15 - 2 * k, 13 + 2 * k, 37);
 
     session.cardFile.open(state.dataFile);
-    tellIfInUse(session);
     if (session.cardFile.length() == 0) {
         screen.setColor(color::kBlue, color::kBlue);
         for (const auto& value : kFrontCardValues) {
