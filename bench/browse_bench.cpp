@@ -10,9 +10,9 @@
 #include <string>
 
 #include "bench/bench_manager.h"
-#include "manager/card_screen.h"
-#include "manager/navigation.h"
-#include "manager/outside_change.h"
+#include "manager/card_screen/card_screen.h"
+#include "manager/card_screen/navigation.h"
+#include "manager/files/outside_change.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "cardfile/card_file_rewrite.h"
 #include "cardfile/card_record.h"
-#include "platform/background_closer.h"
+#include "platform/os/background_closer.h"
 
 namespace quendle::cardfile {
 

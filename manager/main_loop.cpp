@@ -1,8 +1,8 @@
 #include "manager/main_loop.h"
 
-#include "manager/card_screen.h"
+#include "manager/card_screen/card_screen.h"
 #include "manager/error_handler.h"
-#include "manager/outside_change.h"
+#include "manager/files/outside_change.h"
 #include "manager/start_up.h"
 
 namespace quendle::manager {

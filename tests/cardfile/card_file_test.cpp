@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cardfile/card_file_lock.h"
-#include "platform/error.h"
+#include "platform/os/error.h"
 #include "tests/support/temp_dir.h"
 
 namespace quendle::cardfile {
