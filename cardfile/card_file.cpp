@@ -5,11 +5,13 @@
 
 #include <cerrno>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
-#include "cardfile/record_reader.h"
+#include "cardfile/card_file_lock.h"
+#include "platform/os/descriptor_io.h"
 #include "platform/os/error.h"
 
 namespace quendle::cardfile {
@@ -28,24 +30,22 @@ CardFile& CardFile::operator=(CardFile&& other) noexcept {
         fd_ = other.fd_;
         path_ = std::move(other.path_);
         access_ = other.access_;
-        holder_ = other.holder_;
-        lock_ = std::move(other.lock_);
         seen_ = other.seen_;
         inOrder_ = other.inOrder_;
         other.fd_ = -1;
-        other.lock_.reset();
     }
     return *this;
 }
 
 void CardFile::open(std::string_view name) {
     if (fd_ >= 0) throw Error(code::kFileAlreadyOpen, "card file already open");
+    // The lock is let go when the file is open: this object takes it again
+    // for each change. A file another program is changing stays writable,
+    // and this object waits its turn when it changes the file.
     OpenCardFile file = openForChange(name, kBrowseOrChange);
     fd_ = file.fd.release();
     path_ = std::move(file.path);
-    access_ = file.access;
-    holder_ = file.holder;
-    lock_ = std::move(file.lock);
+    access_ = file.access == CardFileAccess::Protected ? Access::Protected : Access::Writable;
     seen_ = file.seen;
     inOrder_ = false;
 }
@@ -55,25 +55,28 @@ void CardFile::close() {
     closer_.wait();
     int fd = fd_;
     fd_ = -1;
-    lock_.reset();
     if (::close(fd) != 0) platform::throwErrno(path_.string());
 }
 
-void CardFile::releaseLock() {
-    closer_.wait();
-    lock_.reset();
-    if (access_ == Access::Writable) access_ = Access::Protected;
+bool CardFile::refresh() {
+    requireOpen();
+    if (!changedOnDisk()) return false;
+    try {
+        readNamedFile();
+    } catch (const Error&) {
+        return false;
+    }
+    return true;
 }
 
-void CardFile::reopen() {
-    requireOpen();
-    std::string name = path_.string();
-    // This object's lock goes first, or the new one would find it held; if
-    // the file cannot be opened again, the old one stays open for reading.
-    releaseLock();
-    CardFile reopened;
-    reopened.open(name);
-    *this = std::move(reopened);
+void CardFile::readNamedFile() {
+    readThrough(openAgainForReading(path_));
+    remember();
+    inOrder_ = false;
+}
+
+void CardFile::settle() {
+    closer_.wait();
 }
 
 void CardFile::requireOpen() const {
@@ -100,35 +103,41 @@ std::uint64_t CardFile::length() const {
     return static_cast<std::uint64_t>(st.st_size);
 }
 
-CardRecord CardFile::read(std::int64_t n) const {
-    requireOpen();
-    offsetOf(n);
-    try {
-        return readCardAt(fd_, n - 1);
-    } catch (const Error& e) {
-        throw platform::errorFromErrno(e.sysErrno(), path_.string());
-    }
+std::size_t CardFile::readAt(char* into, std::size_t size, std::uint64_t offset) const {
+    ssize_t got = platform::readAt(fd_, into, size, static_cast<off_t>(offset));
+    if (got < 0) platform::throwErrno(path_.string());
+    return static_cast<std::size_t>(got);
 }
 
-std::int64_t CardFile::firstCardWhere(const std::function<bool(const CardRecord&)>& matches) const {
+CardRecord CardFile::read(std::int64_t n) const {
     requireOpen();
-    constexpr std::size_t kBlock = 1736 * kRecordSize;  // about 256 KiB
-    std::vector<char> block(kBlock);
-    const std::int64_t count = cardCount();
     CardRecord record;
-    for (std::int64_t first = 1; first <= count;) {
-        ssize_t got = ::pread(fd_, block.data(), kBlock, static_cast<off_t>(offsetOf(first)));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) platform::throwErrno(path_.string());
-        if (got == 0) break;
-        auto bytes = static_cast<std::size_t>(got);
-        for (std::size_t at = 0; at < bytes && first <= count; at += kRecordSize, ++first) {
-            // A last fragment counted as a card reads padded with spaces.
-            record.setBytes(std::string_view(block.data() + at, std::min(kRecordSize, bytes - at)));
-            if (matches(record)) return first;
+    readAt(record.data(), kRecordSize, offsetOf(n));
+    return record;
+}
+
+std::int64_t CardFile::placeOf(const CardRecord& card) const {
+    const std::int64_t count = cardCount();
+    if (count == 0) return 0;
+    const std::string_view name = card.field(Field::Name);
+    const auto nameOf = [&](const CardRecord& record) { return record.field(Field::Name); };
+    std::int64_t low = 1;
+    std::int64_t high = count + 1;
+    while (low < high) {
+        std::int64_t middle = low + (high - low) / 2;
+        if (nameOf(read(middle)) < name) {
+            low = middle + 1;
+        } else {
+            high = middle;
         }
     }
-    return 0;
+    const std::int64_t first = low;
+    for (std::int64_t n = first; n <= count; ++n) {
+        CardRecord record = read(n);
+        if (record == card) return n;
+        if (nameOf(record) != name) break;
+    }
+    return first > count ? 1 : first;
 }
 
 bool CardFile::changedOnDisk() const {
@@ -152,11 +161,9 @@ void CardFile::readThrough(int fd) {
 void CardFile::apply(const CardFileEdit& edit) {
     requireWritable();
     closer_.wait();
-    if (changedOnDisk()) {
-        readThrough(openAgainForReading(path_));
-        remember();
-        inOrder_ = false;
-    }
+    // From before the file is looked at until the new one is in place.
+    const CardFileLock lock = CardFileLock::acquire(path_, kUtilityLockPatience);
+    if (changedOnDisk()) readNamedFile();
     readThrough(rewriteInNameOrder(fd_, path_, edit,
                                    inOrder_ ? SourceOrder::ByName : SourceOrder::Unknown));
     // A descriptor on the new file sees its own change time: this is the file

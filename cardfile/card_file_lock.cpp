@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
@@ -16,6 +17,8 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "cardfile/stale_temporaries.h"
 #include "platform/os/owned_fd.h"
@@ -102,33 +105,64 @@ void removeHeldLockFiles(int sig) {
 
 void writeNote(const HeldLock& lock, const platform::PendingName& copy, const fs::path& folder) {
     std::string text = std::to_string(::getpid()) + "\n";
-    if (!copy.path.empty()) text += copyNote(copy, folder);
+    if (!copy.path.empty() && !copy.gone) text += copyNote(copy, folder);
     writeContents(lock.fd, text);
 }
 
 // A copy made without a note of its own, in a folder where this process
-// holds a lock of its own: noted there.
-void noteInFolderLock(const platform::PendingName& copy) {
+// holds a lock of its own, is noted there; false when there is none.
+bool noteInFolderLock(const platform::PendingName& copy) {
     struct stat folder {};
-    if (::stat(platform::directoryOf(copy.path).c_str(), &folder) != 0) return;
+    if (::stat(platform::directoryOf(copy.path).c_str(), &folder) != 0) return false;
     std::lock_guard guard(heldMutex);
     for (std::size_t i = 0; i < kMostHeld; ++i) {
         struct stat dir {};
         if (slotUsed[i] && held[i].own && ::fstat(held[i].dir, &dir) == 0 &&
             sameFile(dir, folder)) {
             writeNote(held[i], copy, heldIn[i]);
-            return;
+            return true;
         }
     }
+    return false;
+}
+
+// Elsewhere a copy takes a lock file of its own, ".QUXXXXXX.LCK", held from
+// before it has a name until it is in place, so that a kill leaves both for
+// the next writer to remove.
+std::mutex copyLocksMutex;
+std::vector<std::pair<fs::path, CardFileLock>> copyLocks;
+
+void noteCopy(const platform::PendingName& copy) {
+    std::unique_lock guard(copyLocksMutex);
+    auto own = std::find_if(copyLocks.begin(), copyLocks.end(),
+                            [&](const auto& entry) { return entry.first == copy.path; });
+    if (copy.gone) {
+        if (own != copyLocks.end()) copyLocks.erase(own);
+        return;
+    }
+    if (own == copyLocks.end()) {
+        guard.unlock();
+        if (noteInFolderLock(copy)) return;
+        try {
+            CardFileLock lock = CardFileLock::acquire(copy.path, std::chrono::milliseconds(0));
+            guard.lock();
+            copyLocks.emplace_back(copy.path, std::move(lock));
+        } catch (const platform::Error&) {
+            // No lock file to be had: the copy goes unnoted, as before.
+            return;
+        }
+        guard.unlock();
+    } else {
+        guard.unlock();
+    }
+    notePendingCopy(copy.path, copy);
 }
 
 // Once per process: the lock files removed at the signals that end it by
-// default or through a handler of its own (which then runs after), and the
-// copies made beside them noted.
+// default or through a handler of its own (which then runs after).
 void removeLockFilesAtEndingSignals() {
     static std::once_flag installed;
     std::call_once(installed, [] {
-        platform::setFallbackNamingNote(noteInFolderLock);
         for (int sig : {SIGHUP, SIGINT, SIGTERM}) {
             struct sigaction current {};
             ::sigaction(sig, nullptr, &current);
@@ -233,8 +267,14 @@ fs::path lockPathOf(const fs::path& cardFile) {
     return cardFile.parent_path() / ("." + name + ".LCK");
 }
 
+void noteEveryCopy() {
+    static std::once_flag installed;
+    std::call_once(installed, [] { platform::setFallbackNamingNote(noteCopy); });
+}
+
 CardFileLock CardFileLock::acquire(const fs::path& cardFile, std::chrono::milliseconds patience) {
     removeLockFilesAtEndingSignals();
+    noteEveryCopy();
     const fs::path named = lockPathOf(cardFile);
     const auto deadline = std::chrono::steady_clock::now() + patience;
     for (int reopens = 0;; ++reopens) {

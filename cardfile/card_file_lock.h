@@ -79,6 +79,13 @@ std::filesystem::path lockPathOf(const std::filesystem::path& cardFile);
 // lock file is its own.
 void notePendingCopy(const std::filesystem::path& cardFile, const platform::PendingName& copy);
 
+// From now on every copy this process makes (platform::ReplacementFile)
+// without a note of its own is noted before it has a name: in the lock file
+// this process holds in the copy's folder, else in a lock file of the copy's
+// own (".QUXXXXXX.LCK") held until it is in place. Taking any lock does it;
+// a program that writes files but takes no lock calls it at its start.
+void noteEveryCopy();
+
 // Whether the file open on `fd` is the one that bears the name `path` now,
 // not one renamed over or removed since it was opened (a link there now is
 // not it).

@@ -142,7 +142,7 @@ OpenCardFile openForChange(std::string_view name, const ChangeRequest& request) 
         refuse(OpenStep::Open, platform::errorFromErrno(errno, named.string()));
     }
     // DOS takes a file without any write bit as read-only, whoever runs.
-    if (file.access == CardFileAccess::Writable && file.existed &&
+    if (file.access != CardFileAccess::Protected && file.existed &&
         (!hasWriteBit(file.seen) || (browse && !openableForWriting(file.path)))) {
         if (!browse) {
             refuse(OpenStep::ReadOnly, Error(platform::code::kPermissionDenied,

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "cardfile/card_file_lock.h"
 #include "cardfile/stale_temporaries.h"
 #include "export/run_error.h"
 #include "platform/os/dos_names.h"
@@ -71,6 +72,7 @@ void Source::openFile(std::string_view name) {
     // A printer run may leave a copy beside the card file as any writer
     // there may: what the user's killed writers left is removed.
     cardfile::removeStaleTemporaries(platform::directoryOf(path));
+    cardfile::noteEveryCopy();
 }
 
 Source::~Source() {

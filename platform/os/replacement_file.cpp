@@ -88,6 +88,7 @@ void ReplacementFile::createNamed(const fs::path& directory) {
     for (int tries = 0; tries < kNameTries; ++tries) {
         fs::path name = directory / freshName();
         if (note_) note_({name});
+        noted_ = static_cast<bool>(note_);
         fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0);
         if (fd_ < 0 && errno == EEXIST) continue;
         if (fd_ < 0) throwErrno(name.string());
@@ -108,6 +109,7 @@ void ReplacementFile::giveName() {
     for (int tries = 0; tries < kNameTries; ++tries) {
         if (tries > 0) path_ = directoryOf(path_) / freshName();
         if (note_) note_({path_, st.st_dev, st.st_ino});
+        noted_ = static_cast<bool>(note_);
         int linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW);
         // Without /proc, only a privileged process links a descriptor.
         if (linked != 0 && errno == ENOENT) {
@@ -137,7 +139,18 @@ void ReplacementFile::discard() {
     fd_ = -1;
     if (named_) ::unlink(path_.c_str());
     named_ = false;
+    endNote();
     path_.clear();
+}
+
+void ReplacementFile::endNote() noexcept {
+    if (!noted_) return;
+    noted_ = false;
+    try {
+        note_({path_, 0, 0, true});
+    } catch (...) {
+        // The note stays; the next writer finds its copy gone.
+    }
 }
 
 void ReplacementFile::write(std::string_view bytes) {
@@ -201,6 +214,7 @@ void ReplacementFile::commit(const fs::path& target, Durability durability) {
         throw;
     }
     committed_ = true;
+    endNote();
     if (durability == Durability::Unsynced) return;
     // The rename itself reaches the disk with the directory. The new file is
     // in place by now, so a failure here is no failure of the replacement.

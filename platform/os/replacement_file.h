@@ -31,14 +31,17 @@ struct PendingName {
     std::filesystem::path path;
     dev_t device = 0;
     ino_t inode = 0;
+    // The copy took its target's place or was removed: the note is over.
+    bool gone = false;
 };
 // Called before the replacement gets a name (and again once a file named
-// from the start exists); it throws to stop the replacement.
+// from the start exists), when it may throw to stop the replacement; and
+// with `gone` once it is in place or removed.
 using NamingNote = std::function<void(const PendingName&)>;
 
 // The note for a replacement made without one: the card file lock sets it,
-// so that a copy in a folder where this process holds a lock (a card
-// manager's listing beside its card file) is noted there too.
+// so that every copy is noted in a lock file before it has a name (see
+// cardfile/stale_temporaries.h).
 void setFallbackNamingNote(NamingNote note);
 
 class ReplacementFile {
@@ -85,6 +88,8 @@ private:
     void giveName();
     void replace(const std::filesystem::path& target, Durability durability);
     void discard();
+    // Tells the note that the copy is in place or removed.
+    void endNote() noexcept;
     void copyThroughBuffer(int fd, std::uint64_t offset, std::uint64_t length);
 
     static constexpr std::uint64_t kBufferSize = 1 << 20;
@@ -94,6 +99,7 @@ private:
     std::filesystem::path path_;
     int fd_ = -1;
     bool named_ = false;
+    bool noted_ = false;
     bool committed_ = false;
     bool flushed_ = false;
     bool permissionsTaken_ = false;

@@ -221,12 +221,16 @@ TEST(StaleTemporaries, ACopyIsNotedBeforeItHasAName) {
         }
         copy.commit(dir / "T");
     }
-    ASSERT_FALSE(notes.empty());
+    // Noted by name and file before the name, told when the copy is in place.
+    ASSERT_GE(notes.size(), 2u);
     EXPECT_FALSE(namedAtFirstNote);
+    EXPECT_TRUE(notes.back().gone);
+    const platform::PendingName& named = notes[notes.size() - 2];
+    EXPECT_FALSE(named.gone);
     struct stat st {};
     ASSERT_EQ(::stat((dir / "T").c_str(), &st), 0);
-    EXPECT_EQ(notes.back().inode, st.st_ino);
-    EXPECT_EQ(notes.back().device, st.st_dev);
+    EXPECT_EQ(named.inode, st.st_ino);
+    EXPECT_EQ(named.device, st.st_dev);
     EXPECT_EQ(test::readFile(dir / "T"), "whole");
 }
 
