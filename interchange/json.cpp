@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include "interchange/parse_error.h"
+#include "interchange/phone_field.h"
+#include "interchange/postal_code.h"
 #include "interchange/text_scan.h"
 
 namespace quendle::interchange {
@@ -22,6 +24,9 @@ constexpr std::array<std::pair<std::string_view, Field>, cardfile::kFieldCount> 
     {"phone2", Field::Phone2},
     {"note", Field::Note},
 }};
+
+// The postal code, which the card keeps in its city or state.
+constexpr std::string_view kPostalCodeKey = "postalCode";
 
 const std::pair<std::string_view, Field>* keyNamed(std::string_view key) {
     for (const auto& entry : kKeys) {
@@ -66,6 +71,8 @@ public:
     }
     bool end_object() override {
         if (depth_ == 2) {
+            if (!keepPostalCode(card_, postalCode_)) card_.notKept.emplace_back(kPostalCodeKey);
+            postalCode_.clear();
             card_.counts.propertiesNotKept = static_cast<std::int64_t>(card_.notKept.size());
             take_(std::move(card_));
             depth_ = 1;
@@ -104,10 +111,14 @@ private:
             return true;
         }
         const auto* known = keyNamed(key_);
-        if (!known) {
+        if (key_ == kPostalCodeKey && isText) {
+            postalCode_.assign(value);
+        } else if (!known) {
             if (!isNull && (!isText || !value.empty())) card_.notKept.push_back(key_);
         } else if (!isText) {
             throw notText();
+        } else if (known->second == Field::Phone1 || known->second == Field::Phone2) {
+            setPhoneText(card_, known->second, value);
         } else if (setFieldText(card_.record, known->second, value, card_.counts)) {
             card_.shortened.push_back(known->second);
         }
@@ -146,6 +157,7 @@ private:
     std::size_t place_ = 0;
     ImportedCard card_;
     std::string key_;
+    std::string postalCode_;
     bool nestedHoldsSomething_ = false;
 };
 
@@ -161,7 +173,18 @@ void forEachJsonCard(std::string_view text, std::string_view sourceName,
 
 void appendJsonCard(std::string& out, const cardfile::CardRecord& record, bool first) {
     nlohmann::ordered_json object;
-    for (const auto& [key, field] : kKeys) object[std::string(key)] = fieldText(record, field);
+    const auto address = postalCodeApart(cardfile::trimTrailingSpaces(record.field(Field::City)),
+                                         cardfile::trimTrailingSpaces(record.field(Field::State)));
+    for (const auto& [key, field] : kKeys) {
+        if (field == Field::City) {
+            object[std::string(key)] = cp437ToUtf8(address.city);
+        } else if (field == Field::State) {
+            object[std::string(key)] = cp437ToUtf8(address.state);
+            object[std::string(kPostalCodeKey)] = cp437ToUtf8(address.code);
+        } else {
+            object[std::string(key)] = fieldText(record, field);
+        }
+    }
     out += first ? "[\n" : ",\n";
     out += object.dump();
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "interchange/parse_error.h"
+#include "interchange/phone_field.h"
+#include "interchange/postal_code.h"
 #include "interchange/text_scan.h"
 #include "interchange/vcard.h"
 #include "interchange/vcard_lines.h"
@@ -328,7 +330,8 @@ private:
             setField(out, Field::Address, text_);
             setField(out, Field::City, parts_[3]);
             setField(out, Field::State, parts_[4]);
-            if (!isBlank(parts_[0]) || !isBlank(parts_[5]) || !isBlank(parts_[6]) || count > 7) {
+            const bool codeKept = keepPostalCode(out, parts_[5]);
+            if (!isBlank(parts_[0]) || !codeKept || !isBlank(parts_[6]) || count > 7) {
                 card_.notKept.push_back("ADR");
             }
             for (std::size_t i = 1; i < card_.addresses.size(); ++i) card_.notKept.push_back("ADR");
@@ -337,7 +340,7 @@ private:
         card_.phones.sortByPreference();
         for (std::size_t i = 0; i < card_.phones.size(); ++i) {
             if (i < 2)
-                setField(out, i == 0 ? Field::Phone1 : Field::Phone2, card_.phones[i].value);
+                setPhoneText(out, i == 0 ? Field::Phone1 : Field::Phone2, card_.phones[i].value);
             else
                 card_.notKept.push_back("TEL");
         }

@@ -1,6 +1,7 @@
 // Writes a card as one vCard 4.0, straight from the card's CP437 bytes.
 #include <array>
 
+#include "interchange/postal_code.h"
 #include "interchange/text_scan.h"
 #include "interchange/vcard.h"
 
@@ -123,7 +124,8 @@ void appendVcard(std::string& out, const cardfile::CardRecord& record, std::stri
         appendProperty(out, "N", {name.substr(0, comma), name.substr(comma + 2), "", "", ""});
     }
     if (!address.empty() || !city.empty() || !state.empty()) {
-        appendProperty(out, "ADR", {"", "", address, city, state, "", ""});
+        const auto parts = postalCodeApart(city, state);
+        appendProperty(out, "ADR", {"", "", address, parts.city, parts.state, parts.code, ""});
     }
     // An empty first phone is written when there is a second, so that the
     // second comes back in its place.

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "platform/cp437.h"
+#include "platform/transliteration.h"
 
 namespace quendle::platform {
 
@@ -321,7 +322,15 @@ void KeyDecoder::takeUtf8(unsigned char byte) {
     codePoint_ = (codePoint_ << 6) | (byte & 0x3Fu);
     if (--utf8Remaining_ > 0) return;
     reset();
-    if (auto key = typedKey(codePoint_)) emit(*key);
+    emitTyped(codePoint_);
+}
+
+void KeyDecoder::emitTyped(char32_t c) {
+    if (auto key = typedKey(c)) {
+        emit(*key);
+        return;
+    }
+    for (char ascii : asciiFormOf(c)) emit(Key::character(static_cast<std::uint8_t>(ascii)));
 }
 
 }  // namespace quendle::platform

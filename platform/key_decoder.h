@@ -42,6 +42,9 @@ private:
     void startUtf8(unsigned char lead);
     void reset();
     void emit(Key key) { keys_.push_back(key); }
+    // A character typed: its key; a letter CP437 lacks types its ASCII form
+    // ("C" for "Ć"), the same that cardport writes for it.
+    void emitTyped(char32_t c);
 
     State state_ = State::Ground;
     std::string params_;  // parameter and intermediate bytes of a CSI or SS3 sequence

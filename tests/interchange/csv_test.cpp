@@ -44,12 +44,14 @@ TEST(CsvReader, OutlookColumnsSemicolonsAndPhonePreference) {
         "J\xc3\xbcrgen;M\xc3\xbcller;;Werkstr. 1;Berlin;030 2;0170 3;030 1;j@example.org\n");
     ASSERT_EQ(cards.size(), 1u);
     EXPECT_EQ(field(cards[0], Field::Name), "M\x81ller, J\x81rgen");
-    EXPECT_EQ(field(cards[0], Field::Address), "Werkstr. 1");
+    // The Home address is taken whole: a Business street beside a Home city
+    // would be an address that does not exist.
+    EXPECT_EQ(field(cards[0], Field::Address), "");
     EXPECT_EQ(field(cards[0], Field::City), "Berlin");
     // Home Phone before Business Phone before Mobile Phone.
     EXPECT_EQ(field(cards[0], Field::Phone1), "030 1");
     EXPECT_EQ(field(cards[0], Field::Phone2), "030 2");
-    EXPECT_EQ(cards[0].notKept, (Strings{"Mobile Phone", "E-mail Address"}));
+    EXPECT_EQ(cards[0].notKept, (Strings{"Mobile Phone", "Business Street", "E-mail Address"}));
 }
 
 TEST(CsvReader, HeaderNamesInAnyCaseAndShortRows) {
@@ -119,8 +121,8 @@ TEST(CsvWriter, RoundTripByteForByte) {
     appendCsvHeader(text);
     for (const auto& r : records) appendCsvRow(text, r);
     EXPECT_TRUE(
-        text.starts_with("Name,Address,City,State,Phone 1,Phone 2,Note\r\n"
-                         "\"Lee, Ann\",\"1 \"\"Main\"\" St\",\"a;b\",,,555 0102,\"x,y\"\r\n"));
+        text.starts_with("Name,Address,City,State,Postal Code,Phone 1,Phone 2,Note\r\n"
+                         "\"Lee, Ann\",\"1 \"\"Main\"\" St\",\"a;b\",,,,555 0102,\"x,y\"\r\n"));
     const auto cards = readAll(kCsv, text);
     ASSERT_EQ(cards.size(), records.size());
     for (std::size_t i = 0; i < records.size(); ++i) {

@@ -58,7 +58,7 @@ TEST(JsonWriter, RoundTripByteForByte) {
     appendJsonEnd(text, records.empty());
     EXPECT_TRUE(text.starts_with(
         "[\n{\"name\":\"Lee, \\\"Ann\\\"\",\"address\":\"back\\\\slash\",\"city\":\"\","
-        "\"state\":\"\",\"phone1\":\"\",\"phone2\":\"555\",\"note\":\"\"},\n"));
+        "\"state\":\"\",\"postalCode\":\"\",\"phone1\":\"\",\"phone2\":\"555\",\"note\":\"\"},\n"));
     const auto cards = readAll(kJson, text);
     ASSERT_EQ(cards.size(), records.size());
     for (std::size_t i = 0; i < records.size(); ++i) {

@@ -126,9 +126,12 @@ TEST(KeyDecoder, DecodesTheTerminalsSequences) {
         {"UTF-8 through CP437",
          "\xc3\xbc\xc3\x89\xc2\xa3\xe2\x96\x91\xce\xb1\xc2\xa0",
          {ch(129), ch(144), ch(156), ch(176), ch(224), ch(255)}},
-        {"UTF-8 without a CP437 byte, or for a control glyph, is dropped",
-         "\xe2\x82\xac\xe2\x98\xba\xe2\x8c\x82\xf0\x9f\x98\x80k",
+        {"UTF-8 for a control glyph, or without any ASCII form, is dropped",
+         "\xe2\x98\xba\xe2\x8c\x82\xf0\x9f\x98\x80k",
          {ch('k')}},
+        {"a letter CP437 lacks types its ASCII form",
+         "\xc4\x86\xc4\x8d\xe2\x82\xac\xc5\x92",
+         {ch('C'), ch('c'), ch('E'), ch('U'), ch('R'), ch('O'), ch('E')}},
         {"broken UTF-8 is dropped",
          "\xc3"
          "a\xbc\xff\xe2\x96"
