@@ -34,10 +34,11 @@ enum class Role {
     City,
     State,
     PostalCode,
+    FormattedAddress,  // the whole address in one piece
     Phone,
     Note,
 };
-constexpr std::size_t kRoleCount = 13;
+constexpr std::size_t kRoleCount = 14;
 
 // The address columns come in sets (Home, Work): a card takes one whole set.
 enum class AddressSet { Plain, Home, Work };
@@ -51,7 +52,7 @@ struct HeaderName {
 
 constexpr bool isAddressRole(Role role) {
     return role == Role::Street || role == Role::Street2 || role == Role::City ||
-           role == Role::State || role == Role::PostalCode;
+           role == Role::State || role == Role::PostalCode || role == Role::FormattedAddress;
 }
 
 // In each role's order of preference. The web-mail layout's "Phone N -
@@ -79,6 +80,7 @@ constexpr std::array kHeaderNames{
     HeaderName{"street", Role::Street},
     HeaderName{"address 1 - street", Role::Street},
     HeaderName{"address 1 - extended address", Role::Street2},
+    HeaderName{"address 1 - formatted", Role::FormattedAddress},
     HeaderName{"city", Role::City},
     HeaderName{"address 1 - city", Role::City},
     HeaderName{"state", Role::State},
@@ -205,6 +207,7 @@ public:
         auto use = [&](std::size_t column) {
             if (column < used.size()) used[column] = true;
         };
+        std::vector<std::size_t> numbersNotKept(row.size(), 0);
         // The first value present among `columns`.
         auto firstOf = [&](const std::vector<std::size_t>& columns) -> std::string {
             for (auto column : columns) {
@@ -233,7 +236,7 @@ public:
         set(Field::Name, name);
         set(Field::Note, first(Role::Note));
         mapAddress(card, value, use);
-        const std::string firstNumber = mapPhones(card, row, value, use);
+        const std::string firstNumber = mapPhones(card, row, value, use, numbersNotKept);
 
         if (card.record.kind() != cardfile::RecordKind::Live) {
             const auto& organisations = columns(Role::Organisation);
@@ -253,6 +256,8 @@ public:
         }
 
         for (std::size_t i = 0; i < row.size(); ++i) {
+            // Each number of a cell past the second phone is one not kept.
+            for (std::size_t n = 0; n < numbersNotKept[i]; ++n) card.notKept.push_back(header_[i]);
             if (used[i] || isBlank(row[i])) continue;
             card.notKept.push_back(i < header_.size() ? header_[i]
                                                       : "column " + std::to_string(i + 1));
@@ -281,28 +286,36 @@ private:
     }
 
     // The first address set with a value (plain, then Home, then Work), its
-    // postal code kept where it fits; the other sets stay not kept.
+    // postal code kept where it fits; the other sets stay not kept. The
+    // address in one piece is the same address: the street when the set has
+    // no street, city, state or code of its own.
     template <typename Value, typename Use>
     void mapAddress(ImportedCard& card, const Value& value, const Use& use) const {
-        constexpr Role kRoles[] = {Role::Street, Role::Street2, Role::City, Role::State,
+        constexpr Role kParts[] = {Role::Street, Role::Street2, Role::City, Role::State,
                                    Role::PostalCode};
         for (std::size_t s = 0; s < kAddressSetCount; ++s) {
             const auto set = static_cast<AddressSet>(s);
-            const bool present = std::any_of(std::begin(kRoles), std::end(kRoles), [&](Role role) {
+            auto present = [&](Role role) {
                 return firstPresent(addressColumns(set, role), value) != std::string::npos;
-            });
-            if (!present) continue;
+            };
+            const bool hasParts = std::any_of(std::begin(kParts), std::end(kParts), present);
+            if (!hasParts && !present(Role::FormattedAddress)) continue;
             auto take = [&](Role role) -> std::string {
                 const auto column = firstPresent(addressColumns(set, role), value);
                 if (column == std::string::npos) return {};
                 if (role != Role::PostalCode) use(column);
                 return value(column);
             };
-            std::string street;
-            joinPresent(street, take(Role::Street), take(Role::Street2), ", ");
             auto setField = [&](Field f, const std::string& text) {
                 if (setFieldText(card.record, f, text, card.counts)) card.shortened.push_back(f);
             };
+            if (!hasParts) {
+                setField(Field::Address, take(Role::FormattedAddress));
+                return;
+            }
+            take(Role::FormattedAddress);
+            std::string street;
+            joinPresent(street, take(Role::Street), take(Role::Street2), ", ");
             setField(Field::Address, street);
             setField(Field::City, take(Role::City));
             setField(Field::State, take(Role::State));
@@ -317,7 +330,8 @@ private:
     // Returns the first number, for a card that has no name.
     template <typename Value, typename Use>
     std::string mapPhones(ImportedCard& card, const std::vector<std::string>& row,
-                          const Value& value, const Use& use) const {
+                          const Value& value, const Use& use,
+                          std::vector<std::size_t>& numbersNotKept) const {
         std::vector<std::string_view> phones;
         std::string firstNumber;
         for (auto column : columns(Role::Phone)) {
@@ -328,14 +342,13 @@ private:
                 continue;
             }
             if (column >= row.size() || isBlank(row[column])) continue;
-            // Each number past the second is one not kept.
             use(column);
             for (const auto number : numbersOf(row[column])) {
                 if (firstNumber.empty()) firstNumber = number;
                 if (phones.size() < 2)
                     phones.push_back(number);
                 else
-                    card.notKept.push_back(header_[column]);
+                    ++numbersNotKept[column];
             }
         }
         phones.resize(2);
