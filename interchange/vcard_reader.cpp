@@ -270,6 +270,12 @@ private:
                 if (parameters.uriValue && phone.size() >= 4 &&
                     equalsIgnoreCase(std::string_view(phone).substr(0, 4), "tel:")) {
                     phone.erase(0, 4);
+                    // The URI's parameters (";ext=102") are no part of the
+                    // number: not kept.
+                    if (const auto at = phone.find(';'); at != std::string::npos) {
+                        phone.erase(at);
+                        card_.notKept.push_back("TEL");
+                    }
                 }
                 break;
             }

@@ -96,5 +96,17 @@ TEST(PhoneRule, EveryReaderKeepsTheNumberWholeOrLeavesTheFieldEmptyAndSaysSo) {
     }
 }
 
+TEST(PhoneRule, ATelUrisParametersAreNoPartOfTheNumber) {
+    const auto cards = readAll(forEachVcard,
+                               "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Simon\r\n"
+                               "TEL;VALUE=uri;PREF=1:tel:+1-418-656-9254;ext=102\r\n"
+                               "TEL;VALUE=uri:tel:+1-418-262-6501\r\nEND:VCARD\r\n");
+    ASSERT_EQ(cards.size(), 1u);
+    EXPECT_EQ(field(cards[0], Field::Phone1), "+14186569254");
+    EXPECT_EQ(field(cards[0], Field::Phone2), "+14182626501");
+    EXPECT_EQ(cards[0].notKept, std::vector<std::string>{"TEL"});  // the extension
+    EXPECT_TRUE(cards[0].remarks.empty());
+}
+
 }  // namespace
 }  // namespace quendle::interchange
