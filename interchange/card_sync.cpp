@@ -1,3 +1,4 @@
+#include "platform/screen/cp437.h"
 #include "interchange/card_sync.h"
 
 #include <fcntl.h>
@@ -14,20 +15,20 @@
 #include "cardfile/card_file_lock.h"
 #include "cardfile/card_file_rewrite.h"
 #include "cardfile/stale_temporaries.h"
-#include "interchange/card_text.h"
-#include "interchange/card_uid.h"
-#include "interchange/file_text.h"
+#include "interchange/text/card_text.h"
+#include "interchange/formats/vcard/card_uid.h"
+#include "interchange/text/file_text.h"
 #include "interchange/summary.h"
-#include "interchange/sync_plan.h"
-#include "interchange/sync_state.h"
-#include "interchange/vcard.h"
-#include "interchange/vcard_update.h"
-#include "interchange/vdir.h"
-#include "platform/cp437_encoder.h"
-#include "platform/dos_names.h"
-#include "platform/error.h"
-#include "platform/owned_fd.h"
-#include "platform/replacement_file.h"
+#include "interchange/vdir/sync_plan.h"
+#include "interchange/vdir/sync_state.h"
+#include "interchange/formats/vcard/vcard.h"
+#include "interchange/formats/vcard/vcard_update.h"
+#include "interchange/vdir/vdir.h"
+#include "platform/os/dos_names.h"
+#include "platform/os/error.h"
+#include "platform/os/owned_fd.h"
+#include "platform/os/replacement_file.h"
+#include "platform/screen/cp437_encoder.h"
 
 namespace quendle::interchange {
 

@@ -6,7 +6,7 @@
 #include "interchange/card_sync.h"
 #include "interchange/export.h"
 #include "interchange/import.h"
-#include "platform/program_info.h"
+#include "platform/os/program_info.h"
 
 namespace quendle::interchange {
 

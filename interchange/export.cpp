@@ -9,16 +9,16 @@
 
 #include "cardfile/card_file_rewrite.h"
 #include "cardfile/record_reader.h"
-#include "interchange/card_uid.h"
-#include "interchange/csv.h"
-#include "interchange/json.h"
+#include "interchange/formats/vcard/card_uid.h"
+#include "interchange/formats/csv.h"
+#include "interchange/formats/json.h"
 #include "interchange/summary.h"
-#include "interchange/vcard.h"
-#include "platform/bounded_write.h"
-#include "platform/dos_names.h"
-#include "platform/error.h"
-#include "platform/owned_fd.h"
-#include "platform/replacement_file.h"
+#include "interchange/formats/vcard/vcard.h"
+#include "platform/os/descriptor_io.h"
+#include "platform/os/dos_names.h"
+#include "platform/os/error.h"
+#include "platform/os/owned_fd.h"
+#include "platform/os/replacement_file.h"
 
 namespace quendle::interchange {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <ostream>
 
-#include "interchange/format.h"
+#include "interchange/formats/format.h"
 
 namespace quendle::interchange {
 

@@ -5,12 +5,12 @@
 #include <system_error>
 
 #include "interchange/card_merge.h"
-#include "interchange/card_sources.h"
-#include "interchange/parse_error.h"
+#include "interchange/formats/card_sources.h"
+#include "interchange/text/parse_error.h"
 #include "interchange/summary.h"
-#include "platform/cp437_encoder.h"
-#include "platform/dos_names.h"
-#include "platform/error.h"
+#include "platform/os/dos_names.h"
+#include "platform/os/error.h"
+#include "platform/screen/cp437_encoder.h"
 
 namespace quendle::interchange {
 

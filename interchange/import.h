@@ -6,7 +6,7 @@
 #include <ostream>
 #include <vector>
 
-#include "interchange/format.h"
+#include "interchange/formats/format.h"
 
 namespace quendle::interchange {
 

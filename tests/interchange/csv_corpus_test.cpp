@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "interchange/card_text.h"
+#include "interchange/text/card_text.h"
 #include "tests/interchange/import_fixtures.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
