@@ -150,12 +150,6 @@ std::size_t phoneColumnNumber(std::string_view name) {
     return n;
 }
 
-std::string_view trimmedBlanks(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 // The numbers of one cell, split at ":::".
 std::vector<std::string_view> numbersOf(std::string_view cell) {
     std::vector<std::string_view> numbers;

@@ -15,12 +15,6 @@ using cardfile::Field;
 constexpr std::size_t kCityWidth = cardfile::widthOf(Field::City);
 constexpr std::size_t kStateWidth = cardfile::widthOf(Field::State);
 
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 bool fitsAfter(std::string_view text, std::string_view code, std::size_t width) {
     return text.size() + 1 + code.size() <= width;
 }
@@ -53,7 +47,7 @@ bool looksLikePostalCode(std::string_view word) {
 }
 
 bool keepPostalCode(ImportedCard& card, std::string_view code) {
-    code = trimmed(code);
+    code = trimmedBlanks(code);
     if (code.empty()) return true;
     const std::string bytes = allPrintableAscii(code) ? std::string(code) : toCp437(code, card.counts);
     const std::string city(cardfile::trimTrailingSpaces(card.record.field(Field::City)));

@@ -17,6 +17,7 @@ namespace quendle::test {
 namespace {
 
 using cardfile::Field;
+using interchange::digitsOf;
 using Strings = std::vector<std::string>;
 
 const std::filesystem::path kCorpus = QUENDLE_CORPUS;
@@ -101,14 +102,6 @@ const CorpusFile kFiles[] = {
      "cardport: 2 cards added, 0 already present, 0 fields shortened, 2 properties not kept, "
      "0 characters replaced"},
 };
-
-std::string digitsOf(std::string_view text) {
-    std::string digits;
-    for (char c : text) {
-        if (c >= '0' && c <= '9') digits += c;
-    }
-    return digits;
-}
 
 std::string joined(const Strings& names) {
     std::string text;

@@ -31,14 +31,6 @@ const PhoneCase kPhoneCases[] = {
     {"a long extension: too long", "555-0100 ext. 12345", ""},
 };
 
-std::string digitsOf(std::string_view text) {
-    std::string digits;
-    for (char c : text) {
-        if (c >= '0' && c <= '9') digits += c;
-    }
-    return digits;
-}
-
 TEST(PhoneRule, FitsElseWithoutSeparatorsElseNone) {
     for (const auto& c : kPhoneCases) {
         SCOPED_TRACE(c.what);
