@@ -99,11 +99,15 @@ int main(int argc, char** argv) {
         << "; do not edit.\n"
         << "constexpr char32_t kCodePoints[] = {\n" << codePoints << "};\n"
         << "constexpr std::uint32_t kEnds[] = {\n" << ends << "};\n"
+        // One literal longer than the 64 KiB the standard asks compilers to
+        // take, which GCC and Clang take.
+        << "#pragma GCC diagnostic push\n"
+        << "#pragma GCC diagnostic ignored \"-Woverlength-strings\"\n"
         << "constexpr char kForms[] =\n";
     for (std::size_t at = 0; at < text.size(); at += 100) {
         out << "    \"" << quoted(text.substr(at, 100)) << "\"\n";
     }
-    out << "    ;\n";
+    out << "    ;\n#pragma GCC diagnostic pop\n";
     out.close();
     return out ? 0 : 1;
 }
