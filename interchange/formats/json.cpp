@@ -6,6 +6,7 @@
 #include "interchange/text/parse_error.h"
 #include "interchange/text/text_scan.h"
 #include "platform/screen/cp437.h"
+#include "interchange/text/fallback_name.h"
 #include "interchange/text/phone_field.h"
 #include "interchange/text/postal_code.h"
 
@@ -74,6 +75,11 @@ public:
         if (depth_ == 2) {
             if (!keepPostalCode(card_, postalCode_)) card_.notKept.emplace_back(kPostalCodeKey);
             postalCode_.clear();
+            // No name: the card's number names it, reported.
+            nameFromOthers(card_, {}, {},
+                           fieldText(card_.record, isBlank(card_.record.field(Field::Phone1))
+                                                       ? Field::Phone2
+                                                       : Field::Phone1));
             card_.counts.propertiesNotKept = static_cast<std::int64_t>(card_.notKept.size());
             take_(std::move(card_));
             depth_ = 1;
