@@ -216,46 +216,41 @@ void report(const SyncPlan& plan, const VdirContents& vdir, const fs::path& card
 }  // namespace
 
 int syncCardFile(std::string_view cardFileName, const fs::path& vdir, std::ostream& err) {
-    try {
-        cardFileName = cardfile::trimBlanks(cardFileName);
-        if (cardFileName.empty()) throw Refusal("no card file named");
-        prepareVdir(vdir);
-        cardfile::removeStaleTemporaries(vdir);
-        SyncState state = readState(vdir);
-        const fs::path named = platform::resolveDosName(cardFileName);
-        // A symbolic link stays: the file it leads to is locked and replaced.
-        fs::path cardPath = fs::absolute(named).lexically_normal();
-        std::error_code linkError;
-        if (auto real = fs::weakly_canonical(cardPath, linkError); !linkError) cardPath = real;
-        const std::string absoluteCardPath = cardPath.string();
-        if (!state.cardFile.empty() && state.cardFile != absoluteCardPath) {
-            throw Refusal(vdir.string() + " is kept in step with " + state.cardFile +
-                          ", not with " + absoluteCardPath + " (remove " +
-                          (vdir / kSyncStateName).string() + " to pair them afresh)");
-        }
-        cardfile::CardFileLock lock =
-            cardfile::CardFileLock::acquire(cardPath, cardfile::kUtilityLockPatience);
-        CardFileRead cardFile = readCardFile(cardPath);
-        if (cardFile.missing && !state.cards.empty()) {
-            // An empty card file would take every card off the other side.
-            throw Refusal(named.string() + ": the card file is gone; " + vdir.string() +
-                          " was kept in step with it");
-        }
-        VdirContents contents = readVdir(vdir);
-        if (contents.cards.empty() && !state.cards.empty()) {
-            // A vdir emptied by mistake would empty the card file.
-            throw Refusal(vdir.string() + " holds no cards, where the last sync left " +
-                          counted(static_cast<std::int64_t>(state.cards.size()), "card", "cards") +
-                          " (remove " + (vdir / kSyncStateName).string() + " to sync afresh)");
-        }
-        SyncPlan plan = planSync(cardFile.cards, state.cards, contents.cards, randomUuid);
-        carryOut(plan, cardPath, cardFile, vdir, contents, state, absoluteCardPath);
-        report(plan, contents, named, vdir, err);
-        return 0;
-    } catch (const std::exception& e) {
-        err << "cardport: " << e.what() << "\n";
-        return 1;
+    cardFileName = cardfile::trimBlanks(cardFileName);
+    if (cardFileName.empty()) throw Refusal("no card file named");
+    prepareVdir(vdir);
+    cardfile::removeStaleTemporaries(vdir);
+    SyncState state = readState(vdir);
+    const fs::path named = platform::resolveDosName(cardFileName);
+    // A symbolic link stays: the file it leads to is locked and replaced.
+    fs::path cardPath = fs::absolute(named).lexically_normal();
+    std::error_code linkError;
+    if (auto real = fs::weakly_canonical(cardPath, linkError); !linkError) cardPath = real;
+    const std::string absoluteCardPath = cardPath.string();
+    if (!state.cardFile.empty() && state.cardFile != absoluteCardPath) {
+        throw Refusal(vdir.string() + " is kept in step with " + state.cardFile +
+                      ", not with " + absoluteCardPath + " (remove " +
+                      (vdir / kSyncStateName).string() + " to pair them afresh)");
     }
+    cardfile::CardFileLock lock =
+        cardfile::CardFileLock::acquire(cardPath, cardfile::kUtilityLockPatience);
+    CardFileRead cardFile = readCardFile(cardPath);
+    if (cardFile.missing && !state.cards.empty()) {
+        // An empty card file would take every card off the other side.
+        throw Refusal(named.string() + ": the card file is gone; " + vdir.string() +
+                      " was kept in step with it");
+    }
+    VdirContents contents = readVdir(vdir);
+    if (contents.cards.empty() && !state.cards.empty()) {
+        // A vdir emptied by mistake would empty the card file.
+        throw Refusal(vdir.string() + " holds no cards, where the last sync left " +
+                      counted(static_cast<std::int64_t>(state.cards.size()), "card", "cards") +
+                      " (remove " + (vdir / kSyncStateName).string() + " to sync afresh)");
+    }
+    SyncPlan plan = planSync(cardFile.cards, state.cards, contents.cards, randomUuid);
+    carryOut(plan, cardPath, cardFile, vdir, contents, state, absoluteCardPath);
+    report(plan, contents, named, vdir, err);
+    return 0;
 }
 
 }  // namespace quendle::interchange

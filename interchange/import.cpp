@@ -80,43 +80,32 @@ int runImport(const ImportRequest& request, std::ostream& err) {
     CardBatch incoming;
     ImportSummary summary;
     const auto shown = platform::Cp437Encoder::forLocale();
-    try {
-        const auto cardFile = platform::resolveDosName(request.cardFile.string());
-        for (const auto& source : request.sources) {
-            std::error_code error;
-            if (std::filesystem::equivalent(source, cardFile, error)) {
-                err << "cardport: " << source.string() << ": the card file itself is no source\n"
-                    << "cardport: nothing written\n";
-                return 1;
-            }
+    const auto cardFile = platform::resolveDosName(request.cardFile.string());
+    for (const auto& source : request.sources) {
+        std::error_code error;
+        if (std::filesystem::equivalent(source, cardFile, error)) {
+            err << "cardport: " << source.string() << ": the card file itself is no source\n"
+                << "cardport: nothing written\n";
+            return 1;
         }
-        for (const auto& source : request.sources) {
-            std::size_t place = 0;
-            std::string lastFile;
-            readCards(source, request.format, [&](const std::string& file, ImportedCard&& card) {
-                if (file != lastFile) place = 0;
-                lastFile = file;
-                ++place;
-                reportCard(err, shown, file, place, card, request.verbose);
-                summary.counts += card.counts;
-                if (card.record.kind() == cardfile::RecordKind::Live) {
-                    incoming.add(card.record);
-                } else {
-                    ++summary.unnamed;
-                }
-            });
-        }
-        summary.merge = mergeIntoCardFile(request.cardFile, std::move(incoming));
-    } catch (const ParseError& e) {
-        err << "cardport: " << e.what() << "\ncardport: nothing written\n";
-        return 1;
-    } catch (const platform::Error& e) {
-        err << "cardport: " << e.what() << "\ncardport: nothing written\n";
-        return 1;
-    } catch (const std::bad_alloc&) {
-        err << "cardport: out of memory\ncardport: nothing written\n";
-        return 1;
     }
+    for (const auto& source : request.sources) {
+        std::size_t place = 0;
+        std::string lastFile;
+        readCards(source, request.format, [&](const std::string& file, ImportedCard&& card) {
+            if (file != lastFile) place = 0;
+            lastFile = file;
+            ++place;
+            reportCard(err, shown, file, place, card, request.verbose);
+            summary.counts += card.counts;
+            if (card.record.kind() == cardfile::RecordKind::Live) {
+                incoming.add(card.record);
+            } else {
+                ++summary.unnamed;
+            }
+        });
+    }
+    summary.merge = mergeIntoCardFile(request.cardFile, std::move(incoming));
     err << "cardport: " << describe(summary) << '\n';
     return 0;
 }

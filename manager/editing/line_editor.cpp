@@ -281,6 +281,7 @@ std::string readLine(TextScreen& screen, platform::Keyboard& keyboard,
     screen.print(options.prompt);
     LineEdit edit(options.accepts);
     LineView view(screen);
+    platform::TypingLine typing(keyboard);
     for (;;) {
         LineEdit::Outcome outcome = edit.press(keyboard.wait());
         if (outcome == LineEdit::Outcome::Bell) screen.bell();
