@@ -323,6 +323,10 @@ TEST(KeyDecoder, BytesOfASingleByteCharacterSet) {
                                      line ? ch(144) : Key::alt('I'), ch(133)};
         EXPECT_EQ(describe(drain(decoder)), describe(expected));
         EXPECT_FALSE(decoder.deadline());
+        // Letters CP437 lacks type their plain form, an Alt letter still Alt.
+        decoder.feed("\xc3\xde", kStart);
+        expected = {line ? ch('A') : Key::alt('C'), ch('T'), ch('H')};
+        EXPECT_EQ(describe(drain(decoder)), describe(expected));
     }
 }
 
