@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "export/run_error.h"
+#include "platform/terminal_text.h"
 
 namespace quendle::exporter {
 
@@ -20,10 +21,6 @@ constexpr std::array<int, 8> kAnsiForPc{0, 4, 2, 6, 1, 5, 3, 7};
 constexpr std::string_view kReset = "\x1b[0m";
 constexpr std::string_view kLineEnd = "\r\n";
 
-bool controlByte(unsigned char c) {
-    return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F;
-}
-
 }  // namespace
 
 std::string ansiForeground(int pc) {
@@ -35,9 +32,7 @@ std::string ansiBackground(int pc) {
     return "\x1b[" + std::to_string(40 + kAnsiForPc[static_cast<std::size_t>(pc & 7)]) + "m";
 }
 
-Console::Console(int fd, bool styled) : fd_(fd), styled_(styled) {
-    if (::isatty(fd) == 1) terminalText_ = platform::Cp437Encoder::forLocale();
-}
+Console::Console(int fd, bool styled) : fd_(fd), terminal_(::isatty(fd) == 1), styled_(styled) {}
 
 Console::~Console() {
     if (coloured_) reportQuietly(kReset);
@@ -66,12 +61,17 @@ void Console::line(std::string_view text) {
 }
 
 void Console::data(std::string_view bytes) {
-    if (!terminalText_) return send(bytes);
-    std::string shown(bytes);
-    for (char& c : shown) {
-        if (controlByte(static_cast<unsigned char>(c))) c = '.';
+    if (!terminal_) return send(bytes);
+    std::string shown;
+    shown.reserve(bytes.size());
+    for (std::size_t from = 0; from < bytes.size();) {
+        std::size_t end = bytes.find(kLineEnd, from);
+        if (end == std::string_view::npos) end = bytes.size();
+        shown += platform::cardTextForTerminal(bytes.substr(from, end - from));
+        if (end < bytes.size()) shown += kLineEnd;
+        from = end + kLineEnd.size();
     }
-    send(terminalText_->encode(shown));
+    send(shown);
 }
 
 void Console::style(const std::string& sequence) {

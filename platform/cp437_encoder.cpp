@@ -1,17 +1,15 @@
 #include "platform/cp437_encoder.h"
 
 #include <iconv.h>
-#include <langinfo.h>
-#include <locale.h>
 
 #include "platform/cp437.h"
+#include "platform/terminal_text.h"
 
 namespace quendle::platform {
 
 namespace {
 
 constexpr const char* kUtf8 = "UTF-8";
-constexpr std::string_view kAscii = "ANSI_X3.4-1968";  // glibc's name for the C locale's set
 constexpr char kMissing = '?';
 
 // One open conversion from UTF-32 (big-endian, so no byte order mark is needed).
@@ -62,13 +60,7 @@ Cp437Encoder::Cp437Encoder(const std::string& charset) {
 }
 
 Cp437Encoder Cp437Encoder::forLocale() {
-    std::string charset = kUtf8;
-    if (locale_t locale = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr))) {
-        const char* codeset = ::nl_langinfo_l(CODESET, locale);
-        if (codeset != nullptr && *codeset != '\0' && codeset != kAscii) charset = codeset;
-        ::freelocale(locale);
-    }
-    return Cp437Encoder(charset);
+    return Cp437Encoder(terminalCharset());
 }
 
 std::string Cp437Encoder::encode(std::string_view cp437) const {

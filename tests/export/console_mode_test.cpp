@@ -172,16 +172,16 @@ TEST_F(ConsoleModeTest, ClosingMessageInGreenThenTerminalColoursRestored) {
     EXPECT_EQ(run.output().substr(run.output().size() - ending.size()), ending);
 }
 
-TEST_F(ConsoleModeTest, NoColorGivesPlainLinesAndCardControlBytesShowAsDots) {
+TEST_F(ConsoleModeTest, NoColorGivesPlainLinesAndCardControlBytesShowAsQuestionMarks) {
     writeFile(dir_ / "ONE.DAT", card({"A\x1b]0;title\x07"
-                                      "B"}));
+                                      "B\tC\nD"}));
     TerminalRun run(dir_.path(), "lorvent", {"ONE.DAT"}, {.noColour = true});
     ASSERT_TRUE(run.waitFor(kPause));
     run.type("q");
     EXPECT_EQ(run.exitStatus(), 0);
     const std::string rule(40, '-');
     EXPECT_EQ(run.output(), titleScreen("lorvent") +
-                                crlf({"", "-- Record #1 --", rule, "A.]0;title.B", "", ", ",
+                                crlf({"", "-- Record #1 --", rule, "A?]0;title?B?C?D", "", ", ",
                                       "N1: ", "N2: ", "", rule, "", "", "Enter Q to quit."}));
 }
 

@@ -279,14 +279,14 @@ TEST(Divarn, ASourceThatCannotBeOpenedLeavesNoTarget) {
     EXPECT_EQ(entries(dir.path()), Strings{"DIR.DAT"});
 }
 
-TEST(Divarn, ATargetThatCannotBeCreatedIsReportedAndTheOneBeforeItStaysEmpty) {
+// Each target is whole or not there: the first is not left behind empty.
+TEST(Divarn, ATargetThatCannotBeCreatedIsReportedAndNoTargetIsLeft) {
     TempDir dir;
     writeFile(dir / "SRC.DAT", kAbc);
     ProgramResult r = divarn(dir, {"SRC.DAT", "T1.DAT", "NODIR/T2.DAT", "B"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err, kBanner + "NODIR/T2.DAT: No such file or directory\n");
-    EXPECT_EQ(entries(dir.path()), (Strings{"SRC.DAT", "T1.DAT"}));
-    EXPECT_EQ(readFile(dir / "T1.DAT"), "");
+    EXPECT_EQ(entries(dir.path()), Strings{"SRC.DAT"});
 }
 
 ProgramResult divarnOneStream(const TempDir& dir, const Strings& args, const std::string& input) {
