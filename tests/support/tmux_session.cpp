@@ -108,6 +108,12 @@ void TmuxSession::type(const std::string& text) {
     tmux({"send-keys", "-t", "0", "-l", text});
 }
 
+std::string TmuxSession::title() {
+    std::string shown = tmux({"display-message", "-p", "-t", "0", "#{pane_title}"}).out;
+    while (!shown.empty() && shown.back() == '\n') shown.pop_back();
+    return shown;
+}
+
 std::string TmuxSession::screen() {
     return tmux({"capture-pane", "-p", "-t", "0"}).out;
 }
