@@ -140,6 +140,69 @@ TEST_P(EditUnderFaults, LeaveTheOldFileOrTheNewOneAndSayWhich) {
     EXPECT_EQ(someFailed, !deferred) << "whether a fault kept the old file";
 }
 
+// The card count the driver showed at its last key.
+int lastCount(const std::string& out) {
+    std::size_t at = out.rfind("CARDS ");
+    return at == std::string::npos ? -1 : std::stoi(out.substr(at + 6));
+}
+
+class ReadBackUnderFaults : public testing::TestWithParam<FaultCase> {};
+
+// A read of the card file that fails after the change reached the disk says
+// the change is stored: the user does not type it again. A read that fails
+// before says what failed. Either way the count shown is the file's.
+TEST_P(ReadBackUnderFaults, SaysTheChangeIsStoredWhenItIs) {
+    if (!straceUsable()) GTEST_SKIP() << "strace cannot trace here";
+    const FaultCase& c = GetParam();
+    const std::string before = bytesOf(twentyCards());
+    const std::string after = afterCommand(c.command);
+    const std::string stored = "STORED; DISPLAY MAY BE STALE - PRESS ANY KEY";
+    TempDir dir;
+    TempDir logs;
+    bool someStored = false;
+    int swept = sweepCalls(
+        c.injection, logs / "trace",
+        [&](const std::string& when) {
+            writeFile(dir / "QUIL.DAT", before);
+            return runDriver(dir.path(), c.command,
+                             straceWrapper(logs / "trace", c.injection, when, {}));
+        },
+        [&](const ProgramResult& r) {
+            EXPECT_EQ(r.status, 0) << r.out;
+            const std::string now = readFile(dir / "QUIL.DAT");
+            ASSERT_TRUE(now == before || now == after);
+            const bool toldStored = r.out.find(stored) != std::string::npos;
+            if (now == after) {
+                EXPECT_EQ(r.out.find("ERROR NUMBER"), std::string::npos) << r.out;
+                EXPECT_EQ(r.out.find("DISK "), std::string::npos) << r.out;
+                someStored = someStored || toldStored;
+            } else {
+                EXPECT_FALSE(toldStored) << r.out;
+                EXPECT_TRUE(anErrorWasShown(r.out)) << r.out;
+            }
+            EXPECT_EQ(lastCount(r.out), static_cast<int>(now.size() / cardfile::kRecordSize))
+                << r.out;
+            EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"QUIL.DAT"});
+        });
+    EXPECT_GT(swept, 0);
+    EXPECT_TRUE(someStored) << "no read after the change failed";
+}
+
+std::vector<FaultCase> readBackCases() {
+    std::vector<FaultCase> cases;
+    for (const char* command : {"add", "modify", "delete", "import"}) {
+        for (const char* call : {"newfstatat", "pread64"}) {
+            cases.push_back({command, {call, "error=EIO", false, "STARTED"}});
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, ReadBackUnderFaults, testing::ValuesIn(readBackCases()),
+                         [](const testing::TestParamInfo<FaultCase>& p) {
+                             return p.param.command + "_" + testNameOf(p.param.injection);
+                         });
+
 std::vector<FaultCase> faultCases() {
     const std::vector<Injection> injections{
         {"write", "error=ENOSPC"},           {"copy_file_range", "error=ENOSPC"},
