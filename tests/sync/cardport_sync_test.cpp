@@ -235,6 +235,34 @@ TEST_F(CardportSync, NamesAVdirFileOnATerminalWithoutItsControlCharacters) {
     EXPECT_NE(tmux.title(), "PWNED");
 }
 
+// The reports are read in the locale's own character set: in Latin-1 a
+// letter of a file name shows as it is, and the byte 0x9B, a control there
+// (the control sequence introducer), as "?".
+TEST_F(CardportSync, ShowsAFileNameInLatin1WithItsLettersAndWithoutItsControls) {
+    if (!fs::exists("/usr/bin/script")) GTEST_SKIP() << "script is not installed";
+    const std::string locale = "en_US.ISO-8859-1";
+    CommandResult made =
+        runCommand({"localedef", "-i", "en_US", "-f", "ISO-8859-1", (dir / locale).string()});
+    if (!fs::exists(dir / locale)) GTEST_SKIP() << "no locale made: " << made.out;
+    writeFile(cardFile, cardBytes("Brown, Bob", "555-0102"));
+    fs::create_directory(vdir);
+    writeFile(vdir / "caf\xe9\x9b" "1m.vcf",
+              "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:x\r\nTEL:555\r\nEND:VCARD\r\n");
+    ProgramRun run;
+    // On a terminal of its own, which script(1) reads for us.
+    run.args = {"script", "-qec", programPath("cardport").string() + " sync QUIL.DAT vdir",
+                "/dev/null"};
+    run.cwd = dir.path();
+    // glibc keeps the search list it builds from LOCPATH: no leak of the program's.
+    run.env = {{"LOCPATH", dir.path().string()},
+               {"LC_ALL", locale},
+               {"ASAN_OPTIONS", "detect_leaks=0"}};
+    ProgramResult shown = runTool(run);
+    EXPECT_NE(shown.out.find("cardport: vdir/caf\xe9?1m.vcf: a card without a name"),
+              std::string::npos)
+        << shown.out;
+}
+
 // Root syncing a card changed since the last sync, whose vdir file another
 // user has replaced by a link to a file of theirs: the card's new file
 // takes the link's name as a file of root's own, and the file the link led
