@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "interchange/cardport.h"
-#include "platform/terminal_lines.h"
+#include "platform/os/terminal_lines.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);

@@ -12,7 +12,7 @@
 
 #include "cardfile/card_record.h"
 #include "maint/record_output.h"
-#include "platform/replacement_file.h"
+#include "platform/os/replacement_file.h"
 
 namespace quendle::maint {
 

@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "cardfile/card_file.h"
-#include "manager/colors.h"
-#include "manager/print_at.h"
-#include "manager/signed_number.h"
-#include "platform/error.h"
+#include "platform/screen/palette.h"
+#include "manager/session/print_at.h"
+#include "manager/session/signed_number.h"
+#include "platform/os/error.h"
 
 namespace quendle::manager {
 
@@ -37,7 +37,7 @@ constexpr std::string_view kStoredButNotShown = "STORED; DISPLAY MAY BE STALE";
 
 void report(Session& session, const std::string& message) {
     auto& screen = session.screen;
-    screen.setColor(color::kLightGreen, color::kBlue);
+    screen.setColor(palette::kLightGreen, palette::kBlue);
     // The dialer's message area and the prompt area of delete, find and dial.
     printAt(screen, 25, 12, std::string(63, ' '));
     printAt(screen, 23, 52, std::string(22, ' '));
