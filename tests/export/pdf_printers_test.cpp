@@ -143,8 +143,7 @@ TEST_F(PdfPrinterProgramTest, AFifoNamedAsThePdfIsAPrinterNotReadyAndStays) {
     ProgramResult result = print("pindrel", "card");
     EXPECT_EQ(result.status, 152);
     EXPECT_NE(result.out.find("Runtime error 152 at 0001:0000."), std::string::npos) << result.out;
-    EXPECT_EQ(result.err,
-              "printer pdf:cards.pdf: a FIFO, not a regular file; left as it is\n");
+    EXPECT_EQ(result.err, "printer pdf:cards.pdf: a FIFO, not a regular file; left as it is\n");
     EXPECT_TRUE(fs::is_fifo(pdf_));
     EXPECT_EQ(files(), (std::vector<std::string>{"CARDS.DAT", "cards.pdf"}));
 }

@@ -100,8 +100,7 @@ void expectEachTargetWholeOrAbsent(const fs::path& dir, const Fixture& f) {
     }
     for (const std::string& name : entries(dir)) {
         if (name == "SRC.DAT" || name == "T1.DAT" || name == "T2.DAT") continue;
-        EXPECT_TRUE(name == ".SRC.DAT.LCK" || (name.size() == 8 && name.starts_with("QU")))
-            << name;
+        EXPECT_TRUE(name == ".SRC.DAT.LCK" || (name.size() == 8 && name.starts_with("QU"))) << name;
         fs::remove(dir / name);
     }
 }
@@ -149,19 +148,15 @@ TEST_P(DivarnUnderInjection, LeavesTheSplitOrNoTarget) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Calls, DivarnUnderInjection,
-                         testing::Values(Injection{"write", "error=ENOSPC"},
-                                         Injection{"write", "signal=TERM"},
-                                         Injection{"read", "error=EIO", true},
-                                         Injection{"openat", "error=EMFILE"},
-                                         Injection{"close", "error=EIO"},
-                                         Injection{"fsync", "error=EIO"},
-                                         Injection{"renameat2", "error=EACCES"},
-                                         Injection{"openat", "signal=KILL"},
-                                         Injection{"write", "signal=KILL"},
-                                         Injection{"fsync", "signal=KILL"},
-                                         Injection{"renameat2", "signal=KILL"}),
-                         [](const auto& p) { return testNameOf(p.param); });
+INSTANTIATE_TEST_SUITE_P(
+    Calls, DivarnUnderInjection,
+    testing::Values(Injection{"write", "error=ENOSPC"}, Injection{"write", "signal=TERM"},
+                    Injection{"read", "error=EIO", true}, Injection{"openat", "error=EMFILE"},
+                    Injection{"close", "error=EIO"}, Injection{"fsync", "error=EIO"},
+                    Injection{"renameat2", "error=EACCES"}, Injection{"openat", "signal=KILL"},
+                    Injection{"write", "signal=KILL"}, Injection{"fsync", "signal=KILL"},
+                    Injection{"renameat2", "signal=KILL"}),
+    [](const auto& p) { return testNameOf(p.param); });
 
 TEST(DivarnFaults, AReadFailureIsNotTakenForTheEnd) {
     if (!straceUsable()) GTEST_SKIP() << "strace cannot trace here";

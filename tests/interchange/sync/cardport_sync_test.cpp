@@ -246,17 +246,16 @@ TEST_F(CardportSync, ShowsAFileNameInLatin1WithItsLettersAndWithoutItsControls) 
     if (!fs::exists(dir / locale)) GTEST_SKIP() << "no locale made: " << made.out;
     writeFile(cardFile, cardBytes("Brown, Bob", "555-0102"));
     fs::create_directory(vdir);
-    writeFile(vdir / "caf\xe9\x9b" "1m.vcf",
-              "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:x\r\nTEL:555\r\nEND:VCARD\r\n");
+    const std::string name = std::string("caf\xe9\x9b") + "1m.vcf";
+    writeFile(vdir / name, "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:x\r\nTEL:555\r\nEND:VCARD\r\n");
     ProgramRun run;
     // On a terminal of its own, which script(1) reads for us.
     run.args = {"script", "-qec", programPath("cardport").string() + " sync QUIL.DAT vdir",
                 "/dev/null"};
     run.cwd = dir.path();
     // glibc keeps the search list it builds from LOCPATH: no leak of the program's.
-    run.env = {{"LOCPATH", dir.path().string()},
-               {"LC_ALL", locale},
-               {"ASAN_OPTIONS", "detect_leaks=0"}};
+    run.env = {
+        {"LOCPATH", dir.path().string()}, {"LC_ALL", locale}, {"ASAN_OPTIONS", "detect_leaks=0"}};
     ProgramResult shown = runTool(run);
     EXPECT_NE(shown.out.find("cardport: vdir/caf\xe9?1m.vcf: a card without a name"),
               std::string::npos)

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/os/error.h"
 #include "platform/devices/printer.h"
+#include "platform/os/error.h"
 #include "tests/support/pdf_reading.h"
 #include "tests/support/temp_dir.h"
 
@@ -264,8 +264,8 @@ TEST(PdfPrinterTest, ATargetThatIsNoRegularFileIsNotReachedAndStaysAsItIs) {
             ADD_FAILURE() << c.name << ": opened";
         } catch (const Error& e) {
             EXPECT_EQ(e.code(), code::kDeviceTimeout) << c.name;
-            EXPECT_EQ(std::string(e.what()), "printer " + target + ": " + c.kind +
-                                                 ", not a regular file; left as it is");
+            EXPECT_EQ(std::string(e.what()),
+                      "printer " + target + ": " + c.kind + ", not a regular file; left as it is");
         }
         EXPECT_EQ(fs::symlink_status(dir / c.name).type(), c.type) << c.name;
     }

@@ -1,10 +1,11 @@
 // Text shown on a terminal without control characters, in a UTF-8 locale.
+#include "platform/os/terminal_text.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <string>
 
-#include "platform/os/terminal_text.h"
 #include "platform/screen/cp437_encoder.h"
 
 namespace quendle::platform {
@@ -27,9 +28,9 @@ TEST(TerminalText, ControlCharactersAndBytesThatAreNoCharacterShowAsQuestionMark
         {"a NUL", std::string("a\0b", 3), "a?b"},
         {"letters and box pieces", "Müller ╔═╗ ß", "Müller ╔═╗ ß"},
         {"a no-break space, the first character after the C1 range", "\xc2\xa0", "\xc2\xa0"},
-        {"the C1 control sequence introducer", "a\xc2\x9b" "31m", "a?31m"},
+        {"the C1 control sequence introducer", std::string("a\xc2\x9b") + "31m", "a?31m"},
         {"the C1 string terminator", "\xc2\x9c", "?"},
-        {"a stray continuation byte", "\x9b" "31m", "?31m"},
+        {"a stray continuation byte", std::string("\x9b") + "31m", "?31m"},
         {"a cut sequence", "\xe2\x95", "??"},
         {"an overlong slash", "\xc0\xaf", "??"},
         {"a surrogate", "\xed\xa0\x80", "???"},
