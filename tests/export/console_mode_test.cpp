@@ -185,6 +185,16 @@ TEST_F(ConsoleModeTest, NoColorGivesPlainLinesAndCardControlBytesShowAsQuestionM
                                       "N1: ", "N2: ", "", rule, "", "", "Enter Q to quit."}));
 }
 
+// A terminal named as the destination file is a terminal all the same.
+TEST_F(ConsoleModeTest, ATerminalNamedAsTheDestinationShowsCardControlBytesAsQuestionMarks) {
+    writeFile(dir_ / "ONE.DAT", card({"A\x1b]0;title\x07"
+                                      "B"}));
+    TerminalRun run(dir_.path(), "lorvent", {"ONE.DAT", "/dev/tty"}, {.noColour = true});
+    EXPECT_EQ(run.exitStatus(), 0);
+    EXPECT_NE(run.output().find("\r\nA?]0;title?B\r\n"), std::string::npos) << run.output();
+    EXPECT_EQ(run.output().find("\x1b]"), std::string::npos) << run.output();
+}
+
 TEST_F(ConsoleModeTest, AnArrowKeyIsOneKey) {
     TerminalRun run(dir_.path(), "sandrick", {"CARDS.DAT"});
     ASSERT_TRUE(run.waitFor(kPause));
