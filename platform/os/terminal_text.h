@@ -12,8 +12,9 @@
 namespace quendle::platform {
 
 // The character set a terminal is taken to use: the user's locale's (LC_ALL,
-// LC_CTYPE, LANG), UTF-8 for a locale of plain ASCII, as the card manager
-// draws.
+// LC_CTYPE, LANG); UTF-8 for a locale of plain ASCII (C, POSIX, or none that
+// is installed), which is most often a locale left unset on a UTF-8
+// terminal.
 std::string terminalCharset();
 
 // `text`, in the terminal's character set, with each control character and
