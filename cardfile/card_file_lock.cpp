@@ -56,6 +56,15 @@ bool isNamed(int fd, int dir, const char* name) {
            sameFile(opened, named);
 }
 
+// Whether the name `name` in `dir` is seen to be another file than `fd`'s:
+// where it cannot be looked at, the lock file is taken to be still there.
+bool namesAnotherFile(int fd, int dir, const char* name) {
+    struct stat opened {};
+    struct stat named {};
+    if (::fstatat(dir, name, &named, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+    return ::fstat(fd, &opened) == 0 && !sameFile(opened, named);
+}
+
 pid_t holderOf(int fd) {
     std::string text = lockFileText(fd);
     pid_t pid = 0;
@@ -349,7 +358,7 @@ void CardFileLock::release() {
     forgetHeld(fd_);
     // Removed while still held, so no one can take a lock on a file that is
     // about to lose its name; another user's lock file stays as it was.
-    if (own_ && isNamed(fd_, dir_, name_.c_str())) ::unlinkat(dir_, name_.c_str(), 0);
+    if (own_ && !namesAnotherFile(fd_, dir_, name_.c_str())) ::unlinkat(dir_, name_.c_str(), 0);
     ::close(fd_);
     ::close(dir_);
     fd_ = -1;
