@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -84,7 +85,7 @@ SyncState readState(const fs::path& vdir) {
 
 void prepareVdir(const fs::path& vdir) {
     std::error_code ec;
-    fs::create_directory(vdir, ec);
+    fs::create_directories(vdir, ec);
     if (ec) throw platform::errorFromErrno(ec.value(), vdir.string());
     if (!fs::is_directory(vdir, ec)) throw platform::errorFromErrno(ENOTDIR, vdir.string());
 }
@@ -101,13 +102,14 @@ std::string unchangedSinceRead(const fs::path& vdir, const std::string& href,
     return std::string(file.text());
 }
 
-// The bytes of a card's file. A file that is there keeps what the card cannot
-// hold.
-std::string writtenOver(const fs::path& vdir, const VcardWrite& write, const VdirContents& seen) {
+// The bytes of a card's file. A file that is there takes only the fields
+// changed since the last sync.
+std::string writtenOver(const fs::path& vdir, const VcardWrite& write, const VdirContents& seen,
+                        std::time_t now) {
     const VdirCard* old = seen.find(write.href);
-    if (old == nullptr) return writeVcard(write.record, write.uid);
-    return updatedVcard(unchangedSinceRead(vdir, write.href, old->fileHash), write.record,
-                        write.uid);
+    if (old == nullptr) return newVcard(write.record, write.uid, now);
+    return updatedVcard(unchangedSinceRead(vdir, write.href, old->fileHash),
+                        write.previous.value_or(old->record), write.record, write.uid, now);
 }
 
 // The card file as the card manager counts it: a last fragment of 76 bytes
@@ -157,8 +159,9 @@ void carryOut(SyncPlan& plan, const fs::path& cardPath, const CardFileRead& card
     writeCardFile(cardPath, cardFile, plan);
     std::unordered_map<std::string, std::uint64_t> written;
     FileReplacements replacements(vdir);
+    const std::time_t now = std::time(nullptr);
     for (const VcardWrite& write : plan.writes) {
-        std::string bytes = writtenOver(vdir, write, seen);
+        std::string bytes = writtenOver(vdir, write, seen, now);
         replacements.add(write.href, bytes);
         written[write.href] = contentHash(bytes);
     }

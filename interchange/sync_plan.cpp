@@ -169,14 +169,14 @@ private:
     void writeNew(std::size_t j) {
         std::string uid = newUid_();
         std::string href = hrefForUid(uid);
-        plan_.writes.push_back({href, uid, cards_[j]});
+        plan_.writes.push_back({href, uid, cards_[j], std::nullopt});
         keep(j, {href, uid, 0, cards_[j]});
         ++plan_.toVdir.added;
     }
 
     // Card j written over the file it was synced with.
     void rewrite(std::size_t j, const SyncedCard& synced) {
-        plan_.writes.push_back({synced.href, synced.uid, cards_[j]});
+        plan_.writes.push_back({synced.href, synced.uid, cards_[j], synced.record});
         keep(j, {synced.href, synced.uid, 0, cards_[j]});
     }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ struct VcardWrite {
     std::string href;
     std::string uid;
     cardfile::CardRecord record;
+    // The card as the file gave it at the last sync, so that only the fields
+    // changed since are written over; none for a file new to the vdir.
+    std::optional<cardfile::CardRecord> previous;
 };
 
 struct SideCounts {
