@@ -44,6 +44,7 @@ class Refusal : public std::runtime_error {
 struct VdirContents {
     std::vector<VdirCard> cards;
     std::vector<MappingCounts> counts;
+    std::vector<std::string> losses;  // each card's, when asked for
     std::unordered_map<std::string_view, std::size_t> byHref;  // views of the cards' hrefs
 
     const VdirCard* find(std::string_view href) const {
@@ -52,7 +53,7 @@ struct VdirContents {
     }
 };
 
-VdirContents readVdir(const fs::path& vdir) {
+VdirContents readVdir(const fs::path& vdir, bool verbose) {
     VdirContents contents;
     std::vector<std::string> names = listVcardFiles(vdir);
     contents.cards.reserve(names.size());
@@ -67,6 +68,7 @@ VdirContents readVdir(const fs::path& vdir) {
                           " cards; a vdir file holds one");
         }
         contents.counts.push_back(cards[0].counts);
+        if (verbose) contents.losses.push_back(lossesOf(cards[0]));
         contents.cards.push_back(
             {std::move(href), std::move(cards[0].uid), contentHash(bytes), cards[0].record});
     }
@@ -182,6 +184,42 @@ void carryOut(SyncPlan& plan, const fs::path& cardPath, const CardFileRead& card
     }
 }
 
+// A line for each card carried: into the card file (with what its file held
+// that the card could not), into the vdir, or out of either.
+void reportCards(const SyncPlan& plan, const VdirContents& vdir, const SyncState& lastState,
+                 const fs::path& cardPath, const fs::path& vdirPath, std::ostream& err) {
+    std::unordered_map<std::string_view, const SyncedCard*> before;
+    for (const SyncedCard& card : lastState.cards) before.emplace(card.href, &card);
+    auto nameOf = [](const cardfile::CardRecord& record) {
+        return cp437ToUtf8(cardfile::trimTrailingSpaces(record.field(cardfile::Field::Name)));
+    };
+    const std::string cardFile = cardPath.string();
+    for (const std::string& href : plan.taken) {
+        std::size_t k = vdir.byHref.at(href);
+        err << "cardport: " << (vdirPath / href).string() << ": " << nameOf(vdir.cards[k].record)
+            << (before.contains(href) ? ": changed in " : ": added to ") << cardFile;
+        if (!vdir.losses[k].empty()) err << "; " << vdir.losses[k];
+        err << "\n";
+    }
+    for (const VcardWrite& write : plan.writes) {
+        err << "cardport: " << nameOf(write.record)
+            << (write.previous ? ": changed in " : ": added to ")
+            << (vdirPath / write.href).string() << "\n";
+    }
+    for (const std::string& href : plan.removals) {
+        err << "cardport: " << nameOf(before.at(href)->record) << ": removed from "
+            << (vdirPath / href).string() << "\n";
+    }
+    std::unordered_map<std::string_view, bool> kept;
+    for (const SyncedCard& card : plan.state) kept.emplace(card.href, true);
+    for (const std::string& href : plan.removals) kept.emplace(href, true);
+    for (const SyncedCard& card : lastState.cards) {
+        if (!kept.contains(card.href)) {
+            err << "cardport: " << nameOf(card.record) << ": removed from " << cardFile << "\n";
+        }
+    }
+}
+
 void report(const SyncPlan& plan, const VdirContents& vdir, const fs::path& cardPath,
             const fs::path& vdirPath, std::ostream& err) {
     auto side = [&](const fs::path& name, const SideCounts& counts) {
@@ -211,7 +249,8 @@ void report(const SyncPlan& plan, const VdirContents& vdir, const fs::path& card
 
 }  // namespace
 
-int syncCardFile(std::string_view cardFileName, const fs::path& vdir, std::ostream& err) {
+int syncCardFile(std::string_view cardFileName, const fs::path& vdir, bool verbose,
+                 std::ostream& err) {
     try {
         cardFileName = cardfile::trimBlanks(cardFileName);
         if (cardFileName.empty()) throw Refusal("no card file named");
@@ -237,7 +276,7 @@ int syncCardFile(std::string_view cardFileName, const fs::path& vdir, std::ostre
             throw Refusal(named.string() + ": the card file is gone; " + vdir.string() +
                           " was kept in step with it");
         }
-        VdirContents contents = readVdir(vdir);
+        VdirContents contents = readVdir(vdir, verbose);
         if (contents.cards.empty() && !state.cards.empty()) {
             // A vdir emptied by mistake would empty the card file.
             throw Refusal(vdir.string() + " holds no cards, where the last sync left " +
@@ -246,6 +285,7 @@ int syncCardFile(std::string_view cardFileName, const fs::path& vdir, std::ostre
         }
         SyncPlan plan = planSync(cardFile.cards, state.cards, contents.cards, randomUuid);
         carryOut(plan, cardPath, cardFile, vdir, contents, state, absoluteCardPath);
+        if (verbose) reportCards(plan, contents, state, named, vdir, err);
         report(plan, contents, named, vdir, err);
         return 0;
     } catch (const std::exception& e) {

@@ -17,17 +17,12 @@ namespace {
 
 using cardfile::CardRecord;
 
-constexpr std::string_view kFieldNames[cardfile::kFieldCount] = {
-    "name", "address", "city", "state", "phone 1", "phone 2", "note"};
-
 // "FILE:LINE: NAME: ..." for a card that lost something; nothing otherwise.
 void reportCard(std::ostream& err, const std::string& file, std::size_t place,
                 const ImportedCard& card) {
     const bool unnamed = card.record.kind() != cardfile::RecordKind::Live;
-    if (!unnamed && card.shortened.empty() && card.notKept.empty() &&
-        card.counts.replacedCharacters == 0) {
-        return;
-    }
+    const std::string losses = lossesOf(card);
+    if (!unnamed && losses.empty()) return;
     err << file << ':';
     if (card.line > 0)
         err << card.line << ':';
@@ -37,28 +32,8 @@ void reportCard(std::ostream& err, const std::string& file, std::size_t place,
         err << " no name, left out\n";
         return;
     }
-    err << ' ' << cardfile::trimTrailingSpaces(card.record.field(cardfile::Field::Name));
-    const char* between = ": ";
-    if (!card.shortened.empty()) {
-        err << between << "shortened";
-        for (std::size_t i = 0; i < card.shortened.size(); ++i) {
-            err << (i == 0 ? " " : ", ")
-                << kFieldNames[static_cast<std::size_t>(card.shortened[i])];
-        }
-        between = "; ";
-    }
-    if (!card.notKept.empty()) {
-        err << between << "not kept";
-        for (std::size_t i = 0; i < card.notKept.size(); ++i) {
-            err << (i == 0 ? " " : ", ") << card.notKept[i];
-        }
-        between = "; ";
-    }
-    if (card.counts.replacedCharacters > 0) {
-        err << between << counted(card.counts.replacedCharacters, "character", "characters")
-            << " replaced";
-    }
-    err << '\n';
+    err << ' ' << cardfile::trimTrailingSpaces(card.record.field(cardfile::Field::Name)) << ": "
+        << losses << '\n';
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "interchange/card_merge.h"
 #include "interchange/card_text.h"
+#include "interchange/imported_card.h"
 
 namespace quendle::interchange {
 
@@ -23,5 +24,9 @@ std::string counted(std::int64_t n, std::string_view one, std::string_view many)
 // kept, 1 character replaced", and ", 1 card without a name left out" when
 // there is one.
 std::string describe(const ImportSummary& summary);
+
+// What a card brought in lost: "shortened name; not kept EMAIL, BDAY; 1
+// character replaced", each part only when there is one; empty for none.
+std::string lossesOf(const ImportedCard& card);
 
 }  // namespace quendle::interchange
