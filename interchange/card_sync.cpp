@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -53,13 +54,28 @@ struct VdirContents {
     }
 };
 
-VdirContents readVdir(const fs::path& vdir, bool verbose) {
+// A file whose stamp is the one the last sync left is as that sync left it:
+// its card is taken from the state, unread.
+VdirContents readVdir(const fs::path& vdir, const SyncState& state, bool verbose) {
+    std::unordered_map<std::string_view, const SyncedCard*> synced;
+    synced.reserve(state.cards.size());
+    for (const SyncedCard& card : state.cards) synced.emplace(card.href, &card);
     VdirContents contents;
-    std::vector<std::string> names = listVcardFiles(vdir);
+    std::vector<VcardFileName> names = listVcardFiles(vdir);
     contents.cards.reserve(names.size());
     contents.counts.reserve(names.size());
-    for (std::string& href : names) {
-        fs::path path = vdir / href;
+    if (verbose) contents.losses.reserve(names.size());
+    for (VcardFileName& listed : names) {
+        auto known = synced.find(listed.name);
+        if (known != synced.end() && known->second->stamp == listed.stamp) {
+            const SyncedCard& card = *known->second;
+            contents.cards.push_back(
+                {std::move(listed.name), card.uid, card.fileHash, card.record, listed.stamp});
+            contents.counts.emplace_back();
+            if (verbose) contents.losses.emplace_back();
+            continue;
+        }
+        fs::path path = vdir / listed.name;
         FileText file(path);
         std::string_view bytes = file.text();
         std::vector<ImportedCard> cards = readVcards(bytes, path.string());
@@ -69,8 +85,8 @@ VdirContents readVdir(const fs::path& vdir, bool verbose) {
         }
         contents.counts.push_back(cards[0].counts);
         if (verbose) contents.losses.push_back(lossesOf(cards[0]));
-        contents.cards.push_back(
-            {std::move(href), std::move(cards[0].uid), contentHash(bytes), cards[0].record});
+        contents.cards.push_back({std::move(listed.name), std::move(cards[0].uid),
+                                  contentHash(bytes), cards[0].record, listed.stamp});
     }
     for (std::size_t i = 0; i < contents.cards.size(); ++i) {
         contents.byHref.emplace(contents.cards[i].href, i);
@@ -159,13 +175,13 @@ void carryOut(SyncPlan& plan, const fs::path& cardPath, const CardFileRead& card
               const fs::path& vdir, const VdirContents& seen, const SyncState& lastState,
               const std::string& absoluteCardPath) {
     writeCardFile(cardPath, cardFile, plan);
-    std::unordered_map<std::string, std::uint64_t> written;
+    // Each file written: the hash of its bytes and its stamp.
+    std::unordered_map<std::string, std::pair<std::uint64_t, std::uint64_t>> written;
     FileReplacements replacements(vdir);
     const std::time_t now = std::time(nullptr);
     for (const VcardWrite& write : plan.writes) {
         std::string bytes = writtenOver(vdir, write, seen, now);
-        replacements.add(write.href, bytes);
-        written[write.href] = contentHash(bytes);
+        written[write.href] = {contentHash(bytes), replacements.add(write.href, bytes)};
     }
     replacements.commit();
     for (const std::string& href : plan.removals) {
@@ -175,7 +191,7 @@ void carryOut(SyncPlan& plan, const fs::path& cardPath, const CardFileRead& card
     }
     for (SyncedCard& synced : plan.state) {
         auto found = written.find(synced.href);
-        if (found != written.end()) synced.fileHash = found->second;
+        if (found != written.end()) std::tie(synced.fileHash, synced.stamp) = found->second;
     }
     SyncState state{absoluteCardPath, std::move(plan.state)};
     std::error_code ec;
@@ -276,7 +292,8 @@ int syncCardFile(std::string_view cardFileName, const fs::path& vdir, bool verbo
             throw Refusal(named.string() + ": the card file is gone; " + vdir.string() +
                           " was kept in step with it");
         }
-        VdirContents contents = readVdir(vdir, verbose);
+        removePendingFiles(vdir);
+        VdirContents contents = readVdir(vdir, state, verbose);
         if (contents.cards.empty() && !state.cards.empty()) {
             // A vdir emptied by mistake would empty the card file.
             throw Refusal(vdir.string() + " holds no cards, where the last sync left " +

@@ -162,7 +162,7 @@ private:
     }
 
     static SyncedCard linkTo(const VdirCard& file, const std::string& uid) {
-        return {file.href, uid, file.fileHash, file.record};
+        return {file.href, uid, file.fileHash, file.record, file.stamp};
     }
 
     // Card j written to a file of its own, as a new card there.

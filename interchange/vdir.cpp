@@ -1,9 +1,15 @@
 #include "interchange/vdir.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <ctime>
 #include <system_error>
 
 #include "interchange/text_scan.h"
@@ -20,18 +26,35 @@ bool isVcardFileName(std::string_view name) {
            name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
 }
 
-std::vector<std::string> listVcardFiles(const fs::path& dir) {
-    std::vector<std::string> names;
+std::uint64_t fileStamp(const struct stat& status) {
+    const std::uint64_t parts[] = {
+        static_cast<std::uint64_t>(status.st_ino), static_cast<std::uint64_t>(status.st_size),
+        static_cast<std::uint64_t>(status.st_mtim.tv_sec),
+        static_cast<std::uint64_t>(status.st_mtim.tv_nsec)};
+    std::uint64_t stamp =
+        fnv1a(std::string_view(reinterpret_cast<const char*>(parts), sizeof parts));
+    return stamp == 0 ? 1 : stamp;
+}
+
+std::vector<VcardFileName> listVcardFiles(const fs::path& dir) {
+    platform::OwnedFd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dirFd.get() < 0) platform::throwErrno(dir.string());
+    std::vector<VcardFileName> names;
     std::error_code ec;
     fs::directory_iterator it(dir, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         std::string name = it->path().filename().string();
-        if (isVcardFileName(name) && it->symlink_status(ec).type() == fs::file_type::regular) {
-            names.push_back(std::move(name));
+        if (!isVcardFileName(name)) continue;
+        struct stat status {};
+        if (::fstatat(dirFd.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT) continue;  // gone meanwhile
+            platform::throwErrno((dir / name).string());
         }
+        if (S_ISREG(status.st_mode)) names.push_back({std::move(name), fileStamp(status)});
     }
     if (ec) throw platform::errorFromErrno(ec.value(), dir.string());
-    std::sort(names.begin(), names.end());
+    std::sort(names.begin(), names.end(),
+              [](const VcardFileName& a, const VcardFileName& b) { return a.name < b.name; });
     return names;
 }
 
@@ -41,15 +64,72 @@ void replaceFile(const fs::path& dir, const std::string& name, std::string_view 
     file.commit(dir / name);
 }
 
-FileReplacements::FileReplacements(fs::path dir) : dir_(std::move(dir)) {
-    pending_.reserve(kBatchSize);
+namespace {
+
+// The writer a pending name names, or 0.
+pid_t writerOf(std::string_view name) {
+    if (!name.starts_with(kPendingPrefix)) return 0;
+    name.remove_prefix(kPendingPrefix.size());
+    pid_t pid = 0;
+    auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), pid);
+    return ec == std::errc() && end != name.data() && *end == '-' ? pid : 0;
 }
 
-void FileReplacements::add(const std::string& name, std::string_view bytes) {
-    auto file = std::make_unique<platform::ReplacementFile>(dir_);
-    file->write(bytes);
-    pending_.emplace_back(std::move(file), name);
-    if (pending_.size() == kBatchSize) commit();
+void writeAll(int fd, std::string_view bytes, const fs::path& path) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) platform::throwErrno(path.string());
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+}  // namespace
+
+void removePendingFiles(const fs::path& dir) {
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec)) {
+        pid_t writer = writerOf(it->path().filename().string());
+        // A writer still alive is at work.
+        if (writer > 0 && ::kill(writer, 0) != 0 && errno == ESRCH) ::unlink(it->path().c_str());
+    }
+}
+
+FileReplacements::FileReplacements(fs::path dir)
+    : dir_(std::move(dir)),
+      dirFd_(::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (dirFd_.get() < 0) platform::throwErrno(dir_.string());
+    std::uint64_t tag = 0;
+    if (::getrandom(&tag, sizeof tag, 0) != sizeof tag) tag = static_cast<std::uint64_t>(::time(nullptr));
+    prefix_ = std::string(kPendingPrefix) + std::to_string(::getpid()) + "-" +
+              std::to_string(tag % 1000000000) + "-";
+}
+
+FileReplacements::~FileReplacements() {
+    for (const auto& [pendingName, name] : pending_) ::unlinkat(dirFd_.get(), pendingName.c_str(), 0);
+}
+
+std::uint64_t FileReplacements::add(const std::string& name, std::string_view bytes) {
+    std::string pendingName = prefix_ + std::to_string(pending_.size());
+    const fs::path path = dir_ / pendingName;
+    platform::OwnedFd file(::openat(dirFd_.get(), pendingName.c_str(),
+                                    O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (file.get() < 0) platform::throwErrno(path.string());
+    pending_.emplace_back(std::move(pendingName), name);
+    // A file written over keeps its target's owner (where we may) and
+    // permissions; a new one has what the umask gives.
+    struct stat target {};
+    if (::fstatat(dirFd_.get(), name.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (::fchown(file.get(), target.st_uid, target.st_gid) != 0 && errno != EPERM) {
+            platform::throwErrno(path.string());
+        }
+        if (::fchmod(file.get(), target.st_mode & 07777) != 0) platform::throwErrno(path.string());
+    }
+    writeAll(file.get(), bytes, path);
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0) platform::throwErrno(path.string());
+    return fileStamp(status);
 }
 
 void FileReplacements::commit() {
@@ -57,22 +137,22 @@ void FileReplacements::commit() {
     // One flush of the file system takes every file's bytes to the disk at
     // once, where a flush of each would wait for the disk as many times.
     syncFileSystem();
-    // Each takes its target's permissions as it is renamed, so that one not
-    // yet renamed keeps the mark of a leftover.
-    for (auto& [file, name] : pending_) {
-        file->commit(dir_ / name, platform::ReplacementFile::Durability::Unsynced);
+    std::size_t done = 0;
+    for (; done < pending_.size(); ++done) {
+        const auto& [pendingName, name] = pending_[done];
+        if (::renameat(dirFd_.get(), pendingName.c_str(), dirFd_.get(), name.c_str()) != 0) {
+            int error = errno;
+            pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(done));
+            throw platform::errorFromErrno(error, (dir_ / name).string());
+        }
     }
     pending_.clear();
-    // The renames and permissions reach the disk together.
-    syncFileSystem();
+    // The renames reach the disk with the directory.
+    if (::fsync(dirFd_.get()) != 0) platform::throwErrno(dir_.string());
 }
 
 void FileReplacements::syncFileSystem() const {
-    int dir = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) platform::throwErrno(dir_.string());
-    int synced = ::syncfs(dir);
-    ::close(dir);
-    if (synced != 0) platform::throwErrno(dir_.string());
+    if (::syncfs(dirFd_.get()) != 0) platform::throwErrno(dir_.string());
 }
 
 std::uint64_t contentHash(std::string_view bytes) {
