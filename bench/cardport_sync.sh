@@ -12,9 +12,11 @@ command -v /usr/bin/time >/dev/null || { apt-get update -q && apt-get install -y
 command -v vdirsyncer >/dev/null || { apt-get update -q && apt-get install -y -q vdirsyncer; }
 cmake -S "$top" -B "$top/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$top/build/release" -j 6 --target cardport >/dev/null
-cardport="$top/build/release/bin/cardport"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+# A copy, so that a build meanwhile changes nothing of this run.
+cp "$top/build/release/bin/cardport" "$work/cardport"
+cardport="$work/cardport"
 cd "$work"
 
 declare -A seconds kib

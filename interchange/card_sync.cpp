@@ -181,7 +181,8 @@ void carryOut(SyncPlan& plan, const fs::path& cardPath, const CardFileRead& card
     const std::time_t now = std::time(nullptr);
     for (const VcardWrite& write : plan.writes) {
         std::string bytes = writtenOver(vdir, write, seen, now);
-        written[write.href] = {contentHash(bytes), replacements.add(write.href, bytes)};
+        written[write.href] = {contentHash(bytes), replacements.add(write.href, bytes,
+                                                                    seen.find(write.href) != nullptr)};
     }
     replacements.commit();
     for (const std::string& href : plan.removals) {

@@ -110,7 +110,7 @@ FileReplacements::~FileReplacements() {
     for (const auto& [pendingName, name] : pending_) ::unlinkat(dirFd_.get(), pendingName.c_str(), 0);
 }
 
-std::uint64_t FileReplacements::add(const std::string& name, std::string_view bytes) {
+std::uint64_t FileReplacements::add(const std::string& name, std::string_view bytes, bool over) {
     std::string pendingName = prefix_ + std::to_string(pending_.size());
     const fs::path path = dir_ / pendingName;
     platform::OwnedFd file(::openat(dirFd_.get(), pendingName.c_str(),
@@ -120,7 +120,7 @@ std::uint64_t FileReplacements::add(const std::string& name, std::string_view by
     // A file written over keeps its target's owner (where we may) and
     // permissions; a new one has what the umask gives.
     struct stat target {};
-    if (::fstatat(dirFd_.get(), name.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (over && ::fstatat(dirFd_.get(), name.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0) {
         if (::fchown(file.get(), target.st_uid, target.st_gid) != 0 && errno != EPERM) {
             platform::throwErrno(path.string());
         }

@@ -56,9 +56,10 @@ public:
     FileReplacements(const FileReplacements&) = delete;
     FileReplacements& operator=(const FileReplacements&) = delete;
 
-    // Writes `bytes` to be `dir / name`; returns the file's stamp, which the
-    // rename keeps. Throws platform::Error.
-    std::uint64_t add(const std::string& name, std::string_view bytes);
+    // Writes `bytes` to be `dir / name`, a file there already when `over`;
+    // returns the file's stamp, which the rename keeps. Throws
+    // platform::Error.
+    std::uint64_t add(const std::string& name, std::string_view bytes, bool over);
     // Puts every file written in place. Throws platform::Error, and then
     // some may be in place and the others as they were.
     void commit();
