@@ -441,6 +441,12 @@ bool readsBackAs(std::string_view text, const CardRecord& record) {
 
 std::string newVcard(const CardRecord& record, std::string_view uid, std::time_t revision) {
     std::string card = writeVcard(record, uid);
+    // FN in display order, and REV.
+    const std::size_t fn = card.find("\r\nFN:") + kCrLf.size();
+    const std::size_t fnEnd = card.find("\r\nN:", fn) + kCrLf.size();
+    std::string formatted = "FN:" + escaped(displayName(trimmed(record, Field::Name)));
+    endVcardLine(formatted, 0);
+    card.replace(fn, fnEnd - fn, formatted);
     constexpr std::string_view kEnd = "END:VCARD\r\n";
     card.insert(card.size() - kEnd.size(), "REV:" + timestamp(revision, false) + "\r\n");
     return card;

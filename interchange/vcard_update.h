@@ -29,7 +29,8 @@ std::string updatedVcard(std::string_view old, const cardfile::CardRecord& previ
                          const cardfile::CardRecord& record, std::string_view uid,
                          std::time_t revision);
 
-// The vCard 4.0 that writeVcard gives, with REV `revision`.
+// The vCard 4.0 that writeVcard gives, with FN in display order ("Ann Adams"
+// for "Adams, Ann") and REV `revision`.
 std::string newVcard(const cardfile::CardRecord& record, std::string_view uid,
                      std::time_t revision);
 
