@@ -61,7 +61,10 @@ VdirContents readVdir(const fs::path& vdir, const SyncState& state, bool verbose
     synced.reserve(state.cards.size());
     for (const SyncedCard& card : state.cards) synced.emplace(card.href, &card);
     VdirContents contents;
-    std::vector<VcardFileName> names = listVcardFiles(vdir);
+    VdirListing listing = listVdir(vdir);
+    removePendingFiles(vdir, listing.pending);
+    if (listing.replacements) cardfile::removeStaleTemporaries(vdir);
+    std::vector<VcardFileName>& names = listing.cards;
     contents.cards.reserve(names.size());
     contents.counts.reserve(names.size());
     if (verbose) contents.losses.reserve(names.size());
@@ -272,7 +275,6 @@ int syncCardFile(std::string_view cardFileName, const fs::path& vdir, bool verbo
         cardFileName = cardfile::trimBlanks(cardFileName);
         if (cardFileName.empty()) throw Refusal("no card file named");
         prepareVdir(vdir);
-        cardfile::removeStaleTemporaries(vdir);
         SyncState state = readState(vdir);
         const fs::path named = platform::resolveDosName(cardFileName);
         // A symbolic link stays: the file it leads to is locked and replaced.
@@ -293,7 +295,6 @@ int syncCardFile(std::string_view cardFileName, const fs::path& vdir, bool verbo
             throw Refusal(named.string() + ": the card file is gone; " + vdir.string() +
                           " was kept in step with it");
         }
-        removePendingFiles(vdir);
         VdirContents contents = readVdir(vdir, state, verbose);
         if (contents.cards.empty() && !state.cards.empty()) {
             // A vdir emptied by mistake would empty the card file.

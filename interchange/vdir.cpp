@@ -1,5 +1,6 @@
 #include "interchange/vdir.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/random.h>
@@ -10,8 +11,10 @@
 #include <cerrno>
 #include <charconv>
 #include <ctime>
+#include <memory>
 #include <system_error>
 
+#include "cardfile/stale_temporaries.h"
 #include "interchange/text_scan.h"
 #include "platform/error.h"
 #include "platform/replacement_file.h"
@@ -36,26 +39,37 @@ std::uint64_t fileStamp(const struct stat& status) {
     return stamp == 0 ? 1 : stamp;
 }
 
-std::vector<VcardFileName> listVcardFiles(const fs::path& dir) {
-    platform::OwnedFd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dirFd.get() < 0) platform::throwErrno(dir.string());
-    std::vector<VcardFileName> names;
-    std::error_code ec;
-    fs::directory_iterator it(dir, ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (!isVcardFileName(name)) continue;
-        struct stat status {};
-        if (::fstatat(dirFd.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT) continue;  // gone meanwhile
-            platform::throwErrno((dir / name).string());
-        }
-        if (S_ISREG(status.st_mode)) names.push_back({std::move(name), fileStamp(status)});
+VdirListing listVdir(const fs::path& dir) {
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) platform::throwErrno(dir.string());
+    std::unique_ptr<DIR, decltype(&::closedir)> stream(::fdopendir(fd), &::closedir);
+    if (!stream) {
+        ::close(fd);
+        platform::throwErrno(dir.string());
     }
-    if (ec) throw platform::errorFromErrno(ec.value(), dir.string());
-    std::sort(names.begin(), names.end(),
+    VdirListing listing;
+    errno = 0;
+    while (const dirent* entry = ::readdir(stream.get())) {
+        std::string_view name = entry->d_name;
+        if (name.starts_with(kPendingPrefix)) {
+            listing.pending.emplace_back(name);
+        } else if (cardfile::hasTemporaryName(std::string(name))) {
+            listing.replacements = true;
+        } else if (isVcardFileName(name) &&
+                   (entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN)) {
+            struct stat status {};
+            if (::fstatat(fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno != ENOENT) platform::throwErrno((dir / name).string());
+            } else if (S_ISREG(status.st_mode)) {
+                listing.cards.push_back({std::string(name), fileStamp(status)});
+            }
+        }
+        errno = 0;
+    }
+    if (errno != 0) platform::throwErrno(dir.string());
+    std::sort(listing.cards.begin(), listing.cards.end(),
               [](const VcardFileName& a, const VcardFileName& b) { return a.name < b.name; });
-    return names;
+    return listing;
 }
 
 void replaceFile(const fs::path& dir, const std::string& name, std::string_view bytes) {
@@ -86,13 +100,11 @@ void writeAll(int fd, std::string_view bytes, const fs::path& path) {
 
 }  // namespace
 
-void removePendingFiles(const fs::path& dir) {
-    std::error_code ec;
-    for (fs::directory_iterator it(dir, ec); !ec && it != fs::directory_iterator();
-         it.increment(ec)) {
-        pid_t writer = writerOf(it->path().filename().string());
+void removePendingFiles(const fs::path& dir, const std::vector<std::string>& pending) {
+    for (const std::string& name : pending) {
+        pid_t writer = writerOf(name);
         // A writer still alive is at work.
-        if (writer > 0 && ::kill(writer, 0) != 0 && errno == ESRCH) ::unlink(it->path().c_str());
+        if (writer > 0 && ::kill(writer, 0) != 0 && errno == ESRCH) ::unlink((dir / name).c_str());
     }
 }
 

@@ -31,10 +31,19 @@ struct VcardFileName {
     std::uint64_t stamp = 0;
 };
 
-// The vCard files in `dir` that vdir tools keep in step: regular files (not
-// links) whose names end in ".vcf" exactly, sorted by name. Throws
-// platform::Error.
-std::vector<VcardFileName> listVcardFiles(const std::filesystem::path& dir);
+// What a vdir holds, in one pass over it.
+struct VdirListing {
+    // The vCard files that vdir tools keep in step: regular files (not
+    // links) whose names end in ".vcf" exactly, sorted by name.
+    std::vector<VcardFileName> cards;
+    // FileReplacements' pending files, of any writer.
+    std::vector<std::string> pending;
+    // Whether any name has the form of a replacement's (replaceFile).
+    bool replacements = false;
+};
+
+// Throws platform::Error.
+VdirListing listVdir(const std::filesystem::path& dir);
 
 // Writes `bytes` beside `dir / name` and renames it over. Throws
 // platform::Error, and then `dir / name` is as it was.
@@ -77,8 +86,9 @@ private:
 
 inline constexpr std::string_view kPendingPrefix = ".cardport-pending-";
 
-// Removes what a killed writer of `dir` left pending. Throws nothing.
-void removePendingFiles(const std::filesystem::path& dir);
+// Removes the files of `pending` (from listVdir) that a writer no longer
+// alive left in `dir`. Throws nothing.
+void removePendingFiles(const std::filesystem::path& dir, const std::vector<std::string>& pending);
 
 // A hash of a file's bytes, to tell whether it changed since the last sync.
 std::uint64_t contentHash(std::string_view bytes);
