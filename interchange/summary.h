@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "interchange/card_merge.h"
-#include "interchange/card_text.h"
-#include "interchange/imported_card.h"
+#include "interchange/text/card_text.h"
+#include "interchange/text/imported_card.h"
 
 namespace quendle::interchange {
 

@@ -36,6 +36,13 @@ command -v radicale >/dev/null || need+=(radicale)
 command -v vdirsyncer >/dev/null || need+=(vdirsyncer)
 # The sync set-up test checks the timer units of cardport(1) with systemd-analyze.
 command -v systemd-analyze >/dev/null || need+=(systemd)
+# The checks of scripts/test.sh: the format of every source.
+command -v clang-format >/dev/null || need+=(clang-format)
+# The benchmarks (bench/, run by hand): Google Benchmark, peak memory by
+# /usr/bin/time, and the peer converter that cardport's import is timed beside.
+[ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+[ -x /usr/bin/time ] || need+=(time)
+command -v abook >/dev/null || need+=(abook)
 if [ ${#need[@]} -gt 0 ]; then
   SUDO=""
   [ "$(id -u)" -eq 0 ] || SUDO=sudo
