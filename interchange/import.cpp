@@ -10,6 +10,7 @@
 #include "interchange/summary.h"
 #include "platform/os/dos_names.h"
 #include "platform/os/error.h"
+#include "platform/screen/cp437_encoder.h"
 
 namespace quendle::interchange {
 
@@ -18,11 +19,16 @@ namespace {
 using cardfile::CardRecord;
 
 // "FILE:LINE: NAME: ..." for a card that lost something; nothing otherwise.
-void reportCard(std::ostream& err, const std::string& file, std::size_t place,
-                const ImportedCard& card) {
+// Without `verbose`, only the remarks that must always be heard. The name is
+// shown in the characters of the user's locale.
+void reportCard(std::ostream& err, const platform::Cp437Encoder& shown, const std::string& file,
+                std::size_t place, const ImportedCard& card, bool verbose) {
     const bool unnamed = card.record.kind() != cardfile::RecordKind::Live;
-    const std::string losses = lossesOf(card);
-    if (!unnamed && losses.empty()) return;
+    if (!verbose) {
+        if (card.remarks.empty() || unnamed) return;
+    } else if (!unnamed && card.remarks.empty() && lossesOf(card).empty()) {
+        return;
+    }
     err << file << ':';
     if (card.line > 0)
         err << card.line << ':';
@@ -32,8 +38,16 @@ void reportCard(std::ostream& err, const std::string& file, std::size_t place,
         err << " no name, left out\n";
         return;
     }
-    err << ' ' << cardfile::trimTrailingSpaces(card.record.field(cardfile::Field::Name)) << ": "
-        << losses << '\n';
+    err << ' ' << shown.encode(cardfile::trimTrailingSpaces(card.record.field(cardfile::Field::Name)));
+    const char* between = ": ";
+    for (const auto& remark : card.remarks) {
+        err << between << remark;
+        between = "; ";
+    }
+    if (verbose) {
+        if (const std::string losses = lossesOf(card); !losses.empty()) err << between << losses;
+    }
+    err << '\n';
 }
 
 }  // namespace
@@ -41,6 +55,7 @@ void reportCard(std::ostream& err, const std::string& file, std::size_t place,
 int runImport(const ImportRequest& request, std::ostream& err) {
     CardBatch incoming;
     ImportSummary summary;
+    const auto shown = platform::Cp437Encoder::forLocale();
     const auto cardFile = platform::resolveDosName(request.cardFile.string());
     for (const auto& source : request.sources) {
         std::error_code error;
@@ -57,7 +72,7 @@ int runImport(const ImportRequest& request, std::ostream& err) {
             if (file != lastFile) place = 0;
             lastFile = file;
             ++place;
-            if (request.verbose) reportCard(err, file, place, card);
+            reportCard(err, shown, file, place, card, request.verbose);
             summary.counts += card.counts;
             if (card.record.kind() == cardfile::RecordKind::Live) {
                 incoming.add(card.record);
