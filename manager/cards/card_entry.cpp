@@ -105,7 +105,7 @@ void storeNewCard(Session& session) {
     writeInNameOrder(session, edit, first ? SortDisplay::None : SortDisplay::Message);
     if (state.cardCount < 2) return;
     state.searchKey = state.entryTexts[indexOf(Field::Name)];
-    findCardByKey(session);
+    showingStoredChange(session, [&] { findCardByKey(session); });
 }
 
 Flow modifyCard(Session& session) {
@@ -134,7 +134,7 @@ Flow modifyCard(Session& session) {
     writeInNameOrder(session, edit, sortDisplayFor(session.cardFile.cardCount()));
     state.record = updated;
     state.searchKey = std::string(updated.bytes().substr(0, kModifyKeyLength));
-    findCardByKey(session);
+    showingStoredChange(session, [&] { findCardByKey(session); });
     return Flow::Returns;
 }
 
