@@ -47,8 +47,7 @@ void reportCard(std::ostream& err, const platform::Cp437Encoder& shown, const st
     if (verbose) {
         if (const std::string losses = lossesOf(card); !losses.empty()) err << between << losses;
     }
-    err << '
-';
+    err << '\n';
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "interchange/formats/vcard/vcard_values.h"
 #include "interchange/text/card_text.h"
 #include "interchange/text/parse_error.h"
+#include "interchange/text/postal_code.h"
 #include "interchange/text/text_scan.h"
 #include "platform/screen/cp437.h"
 
@@ -355,8 +356,17 @@ private:
             }
             parts[2] = std::move(street);
         }
-        if (changed(Field::City)) parts[3] = escaped(trimmed(record_, Field::City));
-        if (changed(Field::State)) parts[4] = escaped(trimmed(record_, Field::State));
+        if (changed(Field::City) || changed(Field::State)) {
+            // City and State may carry the postal code: each of the three
+            // components is written only when its own part changed.
+            const AddressParts now =
+                postalCodeApart(trimmed(record_, Field::City), trimmed(record_, Field::State));
+            const AddressParts before =
+                postalCodeApart(trimmed(previous_, Field::City), trimmed(previous_, Field::State));
+            if (now.city != before.city) parts[3] = escaped(now.city);
+            if (now.state != before.state) parts[4] = escaped(now.state);
+            if (now.code != before.code) parts[5] = escaped(now.code);
+        }
         const bool empty =
             std::all_of(parts.begin(), parts.end(), [](const std::string& p) { return p.empty(); });
         setOrAdd(address_, "ADR", empty ? std::string() : joined(parts), card_.endAt);

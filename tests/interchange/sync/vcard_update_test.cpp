@@ -66,8 +66,11 @@ TEST(UpdatedVcard, ChangesOnlyTheValueOfTheFieldThatChangedAndTheRevision) {
          [](CardRecord& r) { r.setField(Field::Phone1, "555-0100"); },
          {{"TEL;TYPE=CELL:+48 600 100 200", "TEL;TYPE=CELL:555-0100"}}},
         {"the city: the locality of that ADR alone, postal code and country kept",
-         [](CardRecord& r) { r.setField(Field::City, "Krak\xA2w"); },  // CP437 o acute
+         [](CardRecord& r) { r.setField(Field::City, "Krak\xA2w 50-001"); },  // CP437 o acute
          {{";Wroc\xC5\x82\x61w;", ";Krak\xC3\xB3w;"}}},
+        {"the postal code, kept after the city: that component alone",
+         [](CardRecord& r) { r.setField(Field::City, "Wroclaw 50-002"); },
+         {{";50-001;", ";50-002;"}}},
         {"the state, empty before",
          [](CardRecord& r) { r.setField(Field::State, "DS"); },
          {{"Wroc\xC5\x82\x61w;;50-001", "Wroc\xC5\x82\x61w;DS;50-001"}}},
