@@ -22,12 +22,6 @@ bool sameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-bool hasCopyName(const std::string& name) {
-    return name.size() == 8 && name.starts_with("QU") &&
-           std::all_of(name.begin() + 2, name.end(),
-                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
-}
-
 bool isLockFileName(const std::string& name) {
     return name.size() > 5 && name.front() == '.' && name.ends_with(".LCK");
 }
@@ -46,7 +40,8 @@ bool readNumber(std::string_view& text, Number& number) {
 }
 
 void removeIfLeftOver(const fs::path& path, dev_t device, ino_t inode) {
-    if (!hasCopyName(path.filename().string())) return;
+    const std::string name = path.filename().string();
+    if (name.empty() || name.front() == '.' || !hasTemporaryName(name)) return;
     struct stat entry {};
     if (::lstat(path.c_str(), &entry) != 0 || !S_ISREG(entry.st_mode) ||
         entry.st_uid != ::geteuid()) {
@@ -81,6 +76,15 @@ void removeIfStale(const fs::path& path) {
 }
 
 }  // namespace
+
+bool hasTemporaryName(const std::string& name) {
+    if (name.size() == 13 && name.front() == '.' && name.ends_with(".LCK")) {
+        return hasTemporaryName(name.substr(1, 8));
+    }
+    return name.size() == 8 && name.starts_with("QU") &&
+           std::all_of(name.begin() + 2, name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
 
 std::string lockFileText(int fd) {
     char text[4608];

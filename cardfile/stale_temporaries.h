@@ -27,6 +27,11 @@ namespace quendle::cardfile {
 // at or removed is left alone, silently.
 void removeStaleTemporaries(const std::filesystem::path& directory);
 
+// Whether `name` has the form of a copy's name ("QU" and six letters or
+// digits), or of a lock file of a copy's own (".QUXXXXXX.LCK"): a folder
+// holding one may hold what a killed writer left.
+bool hasTemporaryName(const std::string& name);
+
 // The text of the lock file open on `fd` (its first few hundred bytes).
 std::string lockFileText(int fd);
 

@@ -78,7 +78,12 @@ TEST_P(LeftoverSweep, AWriterKilledAtAnyFileCallLeavesNothingAfterTheNextRun) {
                     break;  // ran to its end: every call swept
                 }
                 ++killed;
-                // The next writer here, of another card file, sweeps.
+                // The next writer here, of another card file, sweeps the card
+                // folder; only a sync writes in the vdir, and the next sweeps it.
+                if (writer.args.front() == "sync") {
+                    ProgramResult again = runIn(cards, writer.program, writer.args);
+                    ASSERT_EQ(again.status, 0) << again.err;
+                }
                 ProgramResult next =
                     runIn(cards, "cardport", {"import", "contacts.vcf", "OTHER.DAT"});
                 ASSERT_EQ(next.status, 0) << next.err;
