@@ -34,6 +34,10 @@ public:
     // Whether the lock states can be read but their changes not waited for,
     // so that a program showing them must look again now and then.
     virtual bool locksNeedPolling() const { return false; }
+    // From now on a poll with a time limit also ends, without a key, when
+    // `fd` becomes readable (-1: no such descriptor); wait() and keyWaiting()
+    // do not. Ignored by a keyboard that does not wait on descriptors.
+    virtual void wakeOn(int fd) { static_cast<void>(fd); }
 
 protected:
     // The next key within `limit`, or for good when there is none.
