@@ -17,7 +17,8 @@ public:
 
     // For the character set of the user's locale (LC_ALL, LC_CTYPE, LANG),
     // without changing the program's own locale. A locale of plain ASCII (C,
-    // POSIX, or none that is installed) gets UTF-8, as the card manager draws.
+    // POSIX, or none that is installed) gets UTF-8: it is most often a locale
+    // left unset on a UTF-8 terminal.
     static Cp437Encoder forLocale();
 
     // Bytes 0 to 127 stay as they are.
@@ -26,5 +27,9 @@ public:
 private:
     std::array<std::string, 128> upperHalf_;
 };
+
+// A card's text as a terminal is to show it (os/terminal_text.h): in the
+// locale's characters, with control characters as "?".
+std::string cardTextForTerminal(std::string_view cp437);
 
 }  // namespace quendle::platform
