@@ -17,6 +17,7 @@
 #include "interchange/card_text.h"
 #include "interchange/card_uid.h"
 #include "interchange/file_text.h"
+#include "interchange/foreign_card_file.h"
 #include "interchange/summary.h"
 #include "interchange/sync_plan.h"
 #include "interchange/sync_state.h"
@@ -212,6 +213,7 @@ int syncCardFile(std::string_view cardFileName, const fs::path& vdir, std::ostre
     try {
         cardFileName = cardfile::trimBlanks(cardFileName);
         if (cardFileName.empty()) throw Refusal("no card file named");
+        refuseForeignCardFile(platform::resolveDosName(cardFileName));
         prepareVdir(vdir);
         cardfile::removeStaleTemporaries(vdir);
         SyncState state = readState(vdir);

@@ -5,7 +5,8 @@
 #include <system_error>
 
 #include "interchange/card_merge.h"
-#include "interchange/card_sources.h"
+#include "interchange/foreign_card_file.h"
+#include "interchange/format.h"
 #include "interchange/parse_error.h"
 #include "interchange/summary.h"
 #include "platform/dos_names.h"
@@ -25,7 +26,7 @@ void reportCard(std::ostream& err, const std::string& file, std::size_t place,
                 const ImportedCard& card) {
     const bool unnamed = card.record.kind() != cardfile::RecordKind::Live;
     if (!unnamed && card.shortened.empty() && card.notKept.empty() &&
-        card.counts.replacedCharacters == 0) {
+        card.counts.replacedCharacters == 0 && card.namedAfter.empty()) {
         return;
     }
     err << file << ':';
@@ -37,8 +38,12 @@ void reportCard(std::ostream& err, const std::string& file, std::size_t place,
         err << " no name, left out\n";
         return;
     }
-    err << ' ' << cardfile::trimTrailingSpaces(card.record.field(cardfile::Field::Name));
+    err << ' ' << fieldText(card.record, cardfile::Field::Name);
     const char* between = ": ";
+    if (!card.namedAfter.empty()) {
+        err << between << "no name, named after " << card.namedAfter;
+        between = "; ";
+    }
     if (!card.shortened.empty()) {
         err << between << "shortened";
         for (std::size_t i = 0; i < card.shortened.size(); ++i) {
@@ -70,29 +75,41 @@ int runImport(const ImportRequest& request, std::ostream& err) {
         const auto cardFile = platform::resolveDosName(request.cardFile.string());
         for (const auto& source : request.sources) {
             std::error_code error;
-            if (std::filesystem::equivalent(source, cardFile, error)) {
+            if (source != "-" && std::filesystem::equivalent(source, cardFile, error)) {
                 err << "cardport: " << source.string() << ": the card file itself is no source\n"
                     << "cardport: nothing written\n";
                 return 1;
             }
         }
+        refuseForeignCardFile(cardFile);
+        std::int64_t badCards = 0;
+        const BadCard leaveOut = [&](const ParseError& error) {
+            err << "cardport: " << error.what() << "; the card is left out\n";
+            ++badCards;
+        };
         for (const auto& source : request.sources) {
             std::size_t place = 0;
             std::string lastFile;
-            readCards(source, request.format, [&](const std::string& file, ImportedCard&& card) {
+            const auto take = [&](const std::string& file, ImportedCard&& card) {
                 if (file != lastFile) place = 0;
                 lastFile = file;
                 ++place;
-                if (request.verbose) reportCard(err, file, place, card);
+                // A card named after something else is always told.
+                if (request.verbose || !card.namedAfter.empty()) reportCard(err, file, place, card);
                 summary.counts += card.counts;
                 if (card.record.kind() == cardfile::RecordKind::Live) {
                     incoming.add(card.record);
                 } else {
                     ++summary.unnamed;
                 }
-            });
+            };
+            readCards(source, request.format, take, request.skipBad ? &leaveOut : nullptr);
         }
+        summary.badCards = badCards;
         summary.merge = mergeIntoCardFile(request.cardFile, std::move(incoming));
+    } catch (const ForeignCardFile& e) {
+        err << "cardport: " << e.what() << "\ncardport: nothing written\n";
+        return 1;
     } catch (const ParseError& e) {
         err << "cardport: " << e.what() << "\ncardport: nothing written\n";
         return 1;

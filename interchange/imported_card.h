@@ -17,6 +17,9 @@ struct ImportedCard {
     std::size_t line = 0;  // where the card begins in its source
     std::vector<cardfile::Field> shortened;
     std::vector<std::string> notKept;  // names of the properties not kept
+    // What gave the name of a card that had none ("its organisation", "its
+    // e-mail address", "its number"); empty for a card named by its source.
+    std::string_view namedAfter;
 };
 
 }  // namespace quendle::interchange

@@ -13,7 +13,8 @@ namespace quendle::interchange {
 struct ImportSummary {
     MergeCounts merge;
     MappingCounts counts;
-    std::int64_t unnamed = 0;  // cards without a name, which a card file cannot hold
+    std::int64_t unnamed = 0;   // cards without a name, which a card file cannot hold
+    std::int64_t badCards = 0;  // cards that could not be read, left out on request
 };
 
 // "1 card" or "2 cards".
@@ -21,7 +22,7 @@ std::string counted(std::int64_t n, std::string_view one, std::string_view many)
 
 // "3 cards added, 1 already present, 0 fields shortened, 2 properties not
 // kept, 1 character replaced", and ", 1 card without a name left out" when
-// there is one.
+// there is one, ", 1 bad card left out" likewise.
 std::string describe(const ImportSummary& summary);
 
 }  // namespace quendle::interchange

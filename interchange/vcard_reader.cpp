@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "interchange/parse_error.h"
 #include "interchange/text_scan.h"
 #include "interchange/vcard.h"
 #include "interchange/vcard_lines.h"
+#include "interchange/vcard_properties.h"
 #include "interchange/vcard_values.h"
 #include "platform/dos_names.h"
 
@@ -17,63 +19,11 @@ namespace quendle::interchange {
 namespace {
 
 using cardfile::Field;
+using Property = VcardProperty;
 
-enum class Property {
-    Begin,
-    End,
-    Version,
-    FormattedName,
-    Name,
-    Address,
-    Phone,
-    Note,
-    Uid,
-    Frame,
-    Other
-};
-
-// A name of up to seven bytes as one number: its bytes with the lower-case
-// bit cleared, and its length in the top byte. Two names made only of
-// letters give the same number exactly when they are equal in any case.
-constexpr std::uint64_t caselessKey(std::string_view name) {
-    std::uint64_t key = static_cast<std::uint64_t>(name.size()) << 56;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        key |= static_cast<std::uint64_t>(static_cast<unsigned char>(name[i]) & 0xDF) << (8 * i);
-    }
-    return key;
-}
-
-// The property a name stands for, in any case. Every line of every card
-// comes here, so the name is looked up as one number.
-Property propertyNamed(std::string_view name) {
-    if (name.size() > 7) return Property::Other;
-    switch (caselessKey(name)) {
-        case caselessKey("BEGIN"):
-            return Property::Begin;
-        case caselessKey("END"):
-            return Property::End;
-        case caselessKey("VERSION"):
-            return Property::Version;
-        case caselessKey("FN"):
-            return Property::FormattedName;
-        case caselessKey("N"):
-            return Property::Name;
-        case caselessKey("ADR"):
-            return Property::Address;
-        case caselessKey("TEL"):
-            return Property::Phone;
-        case caselessKey("NOTE"):
-            return Property::Note;
-        case caselessKey("UID"):
-            return Property::Uid;
-        // The card's frame, which no field needs to hold.
-        case caselessKey("PRODID"):
-        case caselessKey("REV"):
-            return Property::Frame;
-        default:
-            return Property::Other;
-    }
-}
+// The longest value of a property the card holds, and of a line's name and
+// parameters: longer is no contact's, and is not held.
+constexpr std::size_t kHeldLimit = 1 << 20;
 
 struct Ranked {
     int preference = 0;
@@ -120,6 +70,11 @@ struct CardProperties {
     RankedList phones;
     RankedList notes;
     std::string uid;
+    bool organisation = false;  // KIND:org, or shown as a company
+    bool hasOrganisation = false;
+    std::string organisationName;  // the first ORG, still escaped
+    bool hasEmail = false;
+    std::string email;  // the first EMAIL
     std::vector<std::string> notKept;
 
     void clear(std::size_t beginLine) {
@@ -131,50 +86,116 @@ struct CardProperties {
         phones.clear();
         notes.clear();
         uid.clear();
+        organisation = false;
+        hasOrganisation = false;
+        hasEmail = false;
         notKept.clear();
     }
 };
 
 class CardReader {
 public:
-    CardReader(std::string_view text, std::string_view source) : lines_(text), source_(source) {}
+    CardReader(ByteStream& in, const BadCard* onBadCard)
+        : in_(in), lines_(in), source_(in.name()), onBadCard_(onBadCard) {}
 
     void readAll(const std::function<void(ImportedCard&&)>& take) {
-        std::string_view line;
         std::size_t number = 0;
-        while (lines_.next(line, number)) {
-            if (isBlank(line)) continue;
+        bool straying = false;  // in text between cards, reported once
+        while (lines_.next(number)) {
             ContentLine content;
-            if (!splitContentLine(line, content) ||
-                propertyNamed(content.name) != Property::Begin ||
-                !equalsIgnoreCase(content.value, "VCARD")) {
-                // A binary file is told as such rather than as a stray line.
-                requireUtf8(line, source_, number);
-                throw ParseError(source_, number, "expected BEGIN:VCARD");
+            const bool split = lines_.readHead(head_, kHeldLimit) && splitHead(content);
+            if (split && vcardPropertyNamed(content.name) == Property::Begin) {
+                const Parameters parameters = readParameters(content.parameters);
+                if (!lines_.readValue(raw_, kHeldLimit, parameters.quotedPrintable)) raw_.clear();
+                if (equalsIgnoreCase(raw_, "VCARD")) {
+                    straying = false;
+                    readCardOrReport(number, take);
+                    continue;
+                }
+            } else if (split) {
+                lines_.skipValue(readParameters(content.parameters).quotedPrintable);
             }
-            readCard(number);
-            take(mapCard());
+            // A binary file is told as such rather than as a stray line.
+            requireUtf8(head_.substr(0, 4096), source_, number);
+            if (!straying) bad(ParseError(source_, number, "expected BEGIN:VCARD"));
+            straying = true;
         }
     }
 
 private:
+    bool seen(Property property) const {
+        return (property == Property::Organisation && card_.hasOrganisation) ||
+               (property == Property::Email && card_.hasEmail);
+    }
+
+    // Splits the head read into `content`, its value left empty.
+    bool splitHead(ContentLine& content) {
+        head_ += ':';
+        return splitContentLine(head_, content);
+    }
+
+    void bad(const ParseError& error) {
+        if (onBadCard_ == nullptr) throw error;
+        (*onBadCard_)(error);
+    }
+
+    void readCardOrReport(std::size_t beginLine, const std::function<void(ImportedCard&&)>& take) {
+        try {
+            readCard(beginLine);
+        } catch (const ParseError& error) {
+            if (onBadCard_ == nullptr || error.problem() == kNotText) throw;
+            (*onBadCard_)(error);
+            skipCardRest();
+            return;
+        }
+        take(mapCard());
+    }
+
+    // After a card found bad: its lines up to its END are passed over.
+    void skipCardRest() {
+        int depth = 1;
+        std::size_t number = 0;
+        while (depth > 0 && lines_.next(number)) {
+            ContentLine content;
+            if (!lines_.readHead(head_, kHeldLimit) || !splitHead(content)) continue;
+            const Property property = vcardPropertyNamed(content.name);
+            if (property == Property::Begin) ++depth;
+            if (property == Property::End) --depth;
+            lines_.skipValue(readParameters(content.parameters).quotedPrintable);
+        }
+    }
+
     void readCard(std::size_t beginLine) {
         card_.clear(beginLine);
         lines_.keepFoldBlank(false);
-        std::string_view line;
         std::size_t number = 0;
         while (true) {
-            if (!lines_.next(line, number)) {
+            if (!lines_.next(number)) {
                 throw ParseError(source_, beginLine, "vCard without END:VCARD");
             }
-            if (isBlank(line)) continue;
             ContentLine content;
-            if (!splitContentLine(line, content)) {
+            if (!lines_.readHead(head_, kHeldLimit) || !splitHead(content)) {
+                requireUtf8(head_.substr(0, 4096), source_, number);
                 throw ParseError(source_, number, "a line without \":\" in a vCard");
             }
-            const Property property = propertyNamed(content.name);
+            const Property property = vcardPropertyNamed(content.name);
+            const Parameters parameters = readParameters(content.parameters);
+            // Only the first of a property that names a card is looked at.
+            const bool consulted = vcardPropertyRow(property).role == PropertyRole::Consulted;
+            if (!isHeld(property) || (consulted && seen(property))) {
+                lines_.skipValue(parameters.quotedPrintable);
+                if (property == Property::Other || consulted) {
+                    card_.notKept.push_back(platform::toUpperAscii(content.name));
+                }
+                continue;
+            }
+            if (!lines_.readValue(raw_, kHeldLimit, parameters.quotedPrintable)) {
+                throw ParseError(
+                    source_, number,
+                    "a " + platform::toUpperAscii(content.name) + " value longer than 1 MiB");
+            }
             if (property == Property::End) {
-                if (!equalsIgnoreCase(content.value, "VCARD")) {
+                if (!equalsIgnoreCase(raw_, "VCARD")) {
                     throw ParseError(source_, number, "expected END:VCARD");
                 }
                 return;
@@ -185,39 +206,32 @@ private:
                 skipNestedCard(number);
                 continue;
             }
-            readProperty(property, content, number);
+            readProperty(property, content.name, parameters, number);
         }
     }
 
     void skipNestedCard(std::size_t beginLine) {
         int depth = 1;
-        std::string_view line;
         std::size_t number = 0;
         while (depth > 0) {
-            if (!lines_.next(line, number)) {
+            if (!lines_.next(number)) {
                 throw ParseError(source_, beginLine, "vCard without END:VCARD");
             }
             ContentLine content;
-            if (!splitContentLine(line, content)) continue;
-            const Property property = propertyNamed(content.name);
+            if (!lines_.readHead(head_, kHeldLimit) || !splitHead(content)) continue;
+            const Property property = vcardPropertyNamed(content.name);
             if (property == Property::Begin) ++depth;
             if (property == Property::End) --depth;
+            lines_.skipValue(readParameters(content.parameters).quotedPrintable);
         }
     }
 
-    // The value as UTF-8, its transfer encoding and character set undone;
-    // in `owned` when it had to be changed, else the line's own bytes.
-    std::string_view decodedValue(const ContentLine& content, const Parameters& parameters,
-                                  std::size_t number, std::string& owned) {
-        std::string_view value = content.value;
+    // The value read as UTF-8, its transfer encoding and character set undone.
+    std::string_view decodedValue(const Parameters& parameters, std::size_t number) {
+        std::string_view value = raw_;
         if (parameters.quotedPrintable) {
-            owned.assign(value);
-            while (!owned.empty() && owned.back() == '=') {  // a soft line break
-                owned.pop_back();
-                if (!lines_.joinNext(owned)) break;
-            }
-            owned = decodeQuotedPrintable(owned);
-            value = owned;
+            decoded_ = decodeQuotedPrintable(value);
+            value = decoded_;
         }
         if (!parameters.charset.empty() && !equalsIgnoreCase(parameters.charset, "UTF-8")) {
             auto converted = convertToUtf8(value, parameters.charset);
@@ -225,28 +239,32 @@ private:
                 throw ParseError(source_, number,
                                  "unknown character set " + std::string(parameters.charset));
             }
-            owned = std::move(*converted);
-            value = owned;
+            decoded_ = std::move(*converted);
+            value = decoded_;
         }
         requireUtf8(value, source_, number);
         return value;
     }
 
-    void readProperty(Property property, const ContentLine& content, std::size_t number) {
-        const Parameters parameters = readParameters(content.parameters);
+    void readProperty(Property property, std::string_view name, const Parameters& parameters,
+                      std::size_t number) {
         if (property == Property::Version) {
-            card_.version21 = content.value == "2.1";
+            card_.version21 = raw_ == "2.1";
             lines_.keepFoldBlank(card_.version21);
             return;
         }
-        if (property == Property::Frame || property == Property::Other) {
-            // Checked all the same: bad text is bad input wherever it stands.
-            if (parameters.charset.empty()) requireUtf8(content.value, source_, number);
-            if (property == Property::Other)
-                card_.notKept.push_back(platform::toUpperAscii(content.name));
-            return;
+        std::string_view value;
+        if (vcardPropertyRow(property).role == PropertyRole::Consulted) {
+            // What only names a card is not kept when it is not text.
+            try {
+                value = decodedValue(parameters, number);
+            } catch (const ParseError&) {
+                card_.notKept.push_back(platform::toUpperAscii(name));
+                return;
+            }
+        } else {
+            value = decodedValue(parameters, number);
         }
-        const std::string_view value = decodedValue(content, parameters, number, decoded_);
         switch (property) {
             case Property::FormattedName:
                 card_.formattedName.assign(value);
@@ -274,8 +292,27 @@ private:
             case Property::Note:
                 unescapeInto(card_.notes.add(0).value, value);
                 break;
-            default:
+            case Property::Uid:
                 unescapeInto(card_.uid, value);
+                break;
+            case Property::Kind:
+            case Property::ShowAs:
+                if (equalsIgnoreCase(value, property == Property::Kind ? "org" : "COMPANY")) {
+                    card_.organisation = true;
+                }
+                card_.notKept.push_back(platform::toUpperAscii(name));
+                break;
+            case Property::Organisation:
+                card_.organisationName.assign(value);
+                card_.hasOrganisation = true;
+                card_.notKept.push_back("ORG");
+                break;
+            case Property::Email:
+                unescapeInto(card_.email, value);
+                card_.hasEmail = true;
+                card_.notKept.push_back("EMAIL");
+                break;
+            default:
                 break;
         }
     }
@@ -298,6 +335,49 @@ private:
         return text_;
     }
 
+    // The organisation's name (the first component of ORG), as it stands.
+    const std::string& organisationName() {
+        text_.clear();
+        if (card_.hasOrganisation && splitComponents(card_.organisationName, {}, parts_) > 0) {
+            text_ = parts_[0];
+        }
+        return text_;
+    }
+
+    // The card's name: an organisation's own; a person's from N, else FN; a
+    // card with neither is named after its organisation, else its mail
+    // address, else its number, and says so.
+    std::string chosenName(ImportedCard& out) {
+        if (card_.organisation && !isBlank(organisationName())) {
+            keptAfterAll("ORG");
+            return text_;
+        }
+        if (card_.organisation && !isBlank(formattedName())) return text_;
+        if (const std::string& name = nameOf(); !isBlank(name)) return name;
+        if (!isBlank(organisationName())) {
+            keptAfterAll("ORG");
+            out.namedAfter = "its organisation";
+            return text_;
+        }
+        if (card_.hasEmail && !isBlank(card_.email)) {
+            keptAfterAll("EMAIL");
+            out.namedAfter = "its e-mail address";
+            return card_.email;
+        }
+        card_.phones.sortByPreference();
+        if (card_.phones.size() > 0 && !isBlank(card_.phones[0].value)) {
+            out.namedAfter = "its number";
+            return card_.phones[0].value;
+        }
+        return {};
+    }
+
+    // A property counted as not kept that gave the card its name after all.
+    void keptAfterAll(std::string_view name) {
+        const auto it = std::find(card_.notKept.begin(), card_.notKept.end(), name);
+        if (it != card_.notKept.end()) card_.notKept.erase(it);
+    }
+
     const std::string& formattedName() {
         unescapeInto(text_, card_.formattedName);
         return text_;
@@ -316,7 +396,7 @@ private:
         ImportedCard out;
         out.line = card_.line;
         out.uid = card_.uid;
-        setField(out, Field::Name, nameOf());
+        setField(out, Field::Name, chosenName(out));
 
         card_.addresses.sortByPreference();
         if (card_.addresses.size() > 0) {
@@ -353,8 +433,12 @@ private:
         return out;
     }
 
+    ByteStream& in_;
     ContentLines lines_;
     std::string_view source_;
+    const BadCard* onBadCard_;
+    std::string head_;
+    std::string raw_;
     CardProperties card_;
     std::string decoded_;
     std::vector<std::string> parts_;
@@ -364,14 +448,17 @@ private:
 
 }  // namespace
 
-void forEachVcard(std::string_view text, std::string_view sourceName,
-                  const std::function<void(ImportedCard&&)>& take) {
-    CardReader(withoutByteOrderMark(text), sourceName).readAll(take);
+void forEachVcard(ByteStream& in, const std::function<void(ImportedCard&&)>& take,
+                  const BadCard* onBadCard) {
+    // A byte order mark is passed over.
+    if (in.fill(3).starts_with("\xEF\xBB\xBF")) in.consume(3);
+    CardReader(in, onBadCard).readAll(take);
 }
 
 std::vector<ImportedCard> readVcards(std::string_view text, std::string_view sourceName) {
     std::vector<ImportedCard> cards;
-    forEachVcard(text, sourceName, [&](ImportedCard&& card) { cards.push_back(std::move(card)); });
+    ByteStream in(text, std::string(sourceName));
+    forEachVcard(in, [&](ImportedCard&& card) { cards.push_back(std::move(card)); });
     return cards;
 }
 

@@ -5,14 +5,11 @@
 #include "interchange/text_scan.h"
 #include "interchange/vcard.h"
 #include "interchange/vcard_lines.h"
+#include "interchange/vcard_properties.h"
 
 namespace quendle::interchange {
 
 namespace {
-
-// What the card gives or the writer writes anew.
-constexpr std::array<std::string_view, 11> kReplaced{
-    "BEGIN", "END", "VERSION", "PRODID", "UID", "REV", "FN", "N", "ADR", "TEL", "NOTE"};
 
 // The property name of a content line: after its group, before ";" or ":".
 std::string_view propertyOf(std::string_view line) {
@@ -21,11 +18,9 @@ std::string_view propertyOf(std::string_view line) {
     return dot == std::string_view::npos ? name : name.substr(dot + 1);
 }
 
+// What the card gives or the writer writes anew.
 bool replaced(std::string_view property) {
-    for (std::string_view name : kReplaced) {
-        if (equalsIgnoreCase(property, name)) return true;
-    }
-    return false;
+    return isGivenByCard(property);
 }
 
 // The physical lines of `text`, without their line ends.

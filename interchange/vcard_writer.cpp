@@ -1,4 +1,5 @@
 // Writes a card as one vCard 4.0, straight from the card's CP437 bytes.
+#include <algorithm>
 #include <array>
 
 #include "interchange/text_scan.h"
@@ -96,7 +97,9 @@ std::string_view trimmed(const cardfile::CardRecord& record, Field f) {
 }  // namespace
 
 void appendVcard(std::string& out, const cardfile::CardRecord& record, std::string_view uid) {
-    const auto name = trimmed(record, Field::Name);
+    // A name that begins with blanks is written without them.
+    auto name = trimmed(record, Field::Name);
+    name.remove_prefix(std::min(name.find_first_not_of(' '), name.size()));
     const auto address = trimmed(record, Field::Address);
     const auto city = trimmed(record, Field::City);
     const auto state = trimmed(record, Field::State);
@@ -114,13 +117,23 @@ void appendVcard(std::string& out, const cardfile::CardRecord& record, std::stri
     }
     out.append(uid);
     endLine(out, uidStart);
-    appendProperty(out, "FN", {name});
-    // "Family, Given" is split at its first ", "; a name without one is all family.
+    // "Family, Given" is split at its first ", " and shown "Given Family"; a
+    // name without one (an organisation's, say) is shown as it stands, with
+    // no parts of a person's name.
     const auto comma = name.find(", ");
     if (comma == std::string_view::npos || comma == 0) {
-        appendProperty(out, "N", {name, "", "", "", ""});
+        appendProperty(out, "FN", {name});
+        appendProperty(out, "N", {"", "", "", "", ""});
     } else {
-        appendProperty(out, "N", {name.substr(0, comma), name.substr(comma + 2), "", "", ""});
+        const auto family = name.substr(0, comma);
+        const auto given = name.substr(comma + 2);
+        const std::size_t start = out.size();
+        out += "FN:";
+        appendText(out, given);
+        out += ' ';
+        appendText(out, family);
+        endLine(out, start);
+        appendProperty(out, "N", {family, given, "", "", ""});
     }
     if (!address.empty() || !city.empty() || !state.empty()) {
         appendProperty(out, "ADR", {"", "", address, city, state, "", ""});

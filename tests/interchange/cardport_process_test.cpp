@@ -75,7 +75,8 @@ const std::string kTwoCards =
     "NOTE:a note longer than the forty bytes of the note field\r\nEND:VCARD\r\n"
     "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Do\xc4\x9f"
     "an\r\nEND:VCARD\r\n"
-    "BEGIN:VCARD\r\nVERSION:3.0\r\nEMAIL:nobody@example.org\r\nEND:VCARD\r\n";
+    "BEGIN:VCARD\r\nVERSION:3.0\r\nEMAIL:nobody@example.org\r\nEND:VCARD\r\n"
+    "BEGIN:VCARD\r\nVERSION:3.0\r\nBDAY:2000-01-01\r\nEND:VCARD\r\n";
 
 TEST(CardportImport, SummaryAndCardByCardReport) {
     TempDir dir;
@@ -86,12 +87,15 @@ TEST(CardportImport, SummaryAndCardByCardReport) {
     EXPECT_EQ(r.err,
               "in.vcf:1: Lee, Ann: shortened note; not kept EMAIL\n"
               "in.vcf:8: Dogan: 1 character replaced\n"
-              "in.vcf:12: no name, left out\n"
-              "cardport: 2 cards added, 0 already present, 1 field shortened, 2 properties not "
+              "in.vcf:12: nobody@example.org: no name, named after its e-mail address\n"
+              "in.vcf:16: no name, left out\n"
+              "cardport: 3 cards added, 0 already present, 1 field shortened, 2 properties not "
               "kept, 1 character replaced, 1 card without a name left out\n");
     EXPECT_EQ(readFile(dir / "CARDS.DAT"),
-              bytesOf({record({"Dogan"}), record({"Lee, Ann", "", "", "", "555", "",
-                                                  "a note longer than the forty bytes of th"})}));
+              bytesOf({record({"Dogan"}),
+                       record({"Lee, Ann", "", "", "", "555", "",
+                               "a note longer than the forty bytes of th"}),
+                       record({"nobody@example.org"})}));
 }
 
 TEST(CardportImport, TheSameSourceTwiceChangesNothing) {
@@ -101,7 +105,11 @@ TEST(CardportImport, TheSameSourceTwiceChangesNothing) {
     const std::string once = readFile(dir / "CARDS.DAT");
     auto r = cardport(dir, {"import", "in.vcf", "in.vcf", "CARDS.DAT"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(r.err.starts_with("cardport: 0 cards added, 4 already present,")) << r.err;
+    EXPECT_TRUE(
+        r.err.ends_with("cardport: 0 cards added, 6 already present, 2 fields shortened, 4 "
+                        "properties not kept, 2 characters replaced, 2 cards without "
+                        "a name left out\n"))
+        << r.err;
     EXPECT_EQ(readFile(dir / "CARDS.DAT"), once);
 }
 

@@ -72,10 +72,10 @@ void prepare(const fs::path& cardFile, const fs::path& vdir) {
     ASSERT_EQ(sync(cardFile, vdir).status, 0);
     writeFile(cardFile, bytesOf({card("Adams, Ann", "11"), card("Cole, Cy", "3"),
                                  card("Dunn, Di", "4"), card("Eads, Eve", "5")}));
-    fs::path cole = fileHolding(vdir, "FN:Cole");
+    fs::path cole = fileHolding(vdir, "N:Cole;");
     std::string uid = cole.stem().string();
     writeFile(cole, interchange::writeVcard(card("Cole, Cy", "33"), uid));
-    fs::remove(fileHolding(vdir, "FN:Dunn"));
+    fs::remove(fileHolding(vdir, "N:Dunn;"));
     writeFile(vdir / "new.vcf", interchange::writeVcard(card("Fox, Fay", "6"), "new"));
 }
 
