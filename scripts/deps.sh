@@ -31,6 +31,12 @@ command -v pdftotext >/dev/null || need+=(poppler-utils)
 [ -f /usr/include/csv.h ] || need+=(libcsv-dev)
 [ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
 [ -f /usr/include/unicode/translit.h ] || need+=(libicu-dev)
+# cardport's corpus test: other address books read what it exports.
+/usr/bin/python3 -c 'import vobject' 2>/dev/null || need+=(python3-vobject)
+command -v khard >/dev/null || need+=(khard)
+# cardport's benchmark: the peer's converter beside it, and peak memory.
+command -v abook >/dev/null || need+=(abook)
+[ -x /usr/bin/time ] || need+=(time)
 # cardport sync's end-to-end test: a CardDAV server and vdirsyncer.
 command -v radicale >/dev/null || need+=(radicale)
 command -v vdirsyncer >/dev/null || need+=(vdirsyncer)

@@ -261,6 +261,83 @@ TEST(CardportExport, FailuresLeaveFilesAsTheyWere) {
     EXPECT_EQ(noRoom.err, "cardport: standard output: No space left on device\n");
 }
 
+TEST(Cardport, AFileOfAnotherKindGivenAsTheCardFileIsRefused) {
+    TempDir dir;
+    const std::string vcard = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nEND:VCARD\r\n";
+    writeFile(dir / "in.vcf", vcard);
+    struct Case {
+        const char* file;
+        std::string bytes;
+        const char* kind;
+    } cases[] = {
+        {"contacts.vcf", vcard, "vCard"},
+        {"contacts.csv", "Name,Phone\r\nAnn Lee,555 0101\r\nBob Ray,555 0102\r\n", "CSV"},
+        {"contacts.json", "[\n{\"name\": \"Ann Lee\"}\n]\n", "JSON"},
+    };
+    for (const auto& c : cases) {
+        writeFile(dir / c.file, c.bytes);
+        const std::string refusal = "cardport: " + std::string(c.file) + " is a " + c.kind +
+                                    " file, not a card file; to bring its cards in: cardport "
+                                    "import " +
+                                    c.file + " CARDFILE\n";
+        auto exported = cardport(dir, {"export", c.file, "out.vcf"});
+        EXPECT_EQ(exported.status, 1) << c.file;
+        EXPECT_EQ(exported.out, "");
+        EXPECT_EQ(exported.err, refusal);
+        auto synced = cardport(dir, {"sync", c.file, "vdir"});
+        EXPECT_EQ(synced.status, 1) << c.file;
+        EXPECT_EQ(synced.err, refusal);
+        auto imported = cardport(dir, {"import", "in.vcf", c.file});
+        EXPECT_EQ(imported.status, 1) << c.file;
+        EXPECT_EQ(imported.err, refusal + "cardport: nothing written\n");
+        EXPECT_EQ(readFile(dir / c.file), c.bytes) << c.file;
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.vcf"));
+        EXPECT_FALSE(std::filesystem::exists(dir / "vdir"));
+    }
+    // A card whose name begins with "[" is a card all the same.
+    writeFile(dir / "CARDS.DAT", bytesOf({record({"[Work] Lee, Ann"}), record({"{Home}"})}));
+    EXPECT_EQ(cardport(dir, {"export", "CARDS.DAT", "out.json"}).status, 0);
+}
+
+TEST(CardportImport, StandardInputIsASource) {
+    TempDir dir;
+    ProgramRun run;
+    run.args = {"import", "-", "CARDS.DAT"};
+    run.cwd = dir.path();
+    run.input = kTwoCards;
+    auto r = runProgram("cardport", run);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "standard input:12: nobody@example.org: no name, named after its e-mail address\n"
+              "cardport: 3 cards added, 0 already present, 1 field shortened, 2 properties not "
+              "kept, 1 character replaced, 1 card without a name left out\n");
+    writeFile(dir / "in.vcf", kTwoCards);
+    EXPECT_EQ(cardport(dir, {"import", "in.vcf", "FILE.DAT"}).status, 0);
+    EXPECT_EQ(readFile(dir / "CARDS.DAT"), readFile(dir / "FILE.DAT"));
+    // CSV and JSON are told by their content there too.
+    run.args = {"import", "-", "CSV.DAT"};
+    run.input = "Name,Phone 1\r\n\"Lee, Ann\",555\r\n";
+    EXPECT_EQ(runProgram("cardport", run).status, 0);
+    EXPECT_EQ(readFile(dir / "CSV.DAT"), bytesOf({record({"Lee, Ann", "", "", "", "555"})}));
+}
+
+TEST(CardportExport, NamesGoOutInDisplayOrderAndACardWithoutOneIsTold) {
+    TempDir dir;
+    writeFile(dir / "CARDS.DAT",
+              bytesOf({record({"  Basinger, Kim", "1 Main St"}), record({"Adam Glacius"}),
+                       record({"", "an address, no name"}), record({})}));
+    auto r = cardport(dir, {"export", "CARDS.DAT", "-"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err,
+              "cardport: CARDS.DAT: card 3: no name, left out\ncardport: 2 cards exported\n");
+    EXPECT_NE(r.out.find("\r\nFN:Kim Basinger\r\nN:Basinger;Kim;;;\r\nADR:;;1 Main St;;;;\r\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\r\nFN:Adam Glacius\r\nN:;;;;\r\n"), std::string::npos) << r.out;
+    auto csv = cardport(dir, {"export", "--to", "csv", "CARDS.DAT"});
+    EXPECT_NE(csv.out.find("\r\n\"Basinger, Kim\",1 Main St,"), std::string::npos) << csv.out;
+}
+
 TEST(Cardport, UsageErrorsExitWith2) {
     TempDir dir;
     for (const Strings& args :
