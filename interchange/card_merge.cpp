@@ -100,18 +100,18 @@ MergeCounts mergeIntoCardFile(const std::filesystem::path& name, CardBatch incom
         std::pmr::monotonic_buffer_resource arena;
         std::pmr::unordered_set<std::string_view> added(&arena);
         added.reserve(incoming.size());
-        for (std::size_t i = 0; i < incoming.size(); ++i) {
-            const CardRecord& card = incoming[i];
+        // The edit's store, reserved whole, keeps its cards in place: the set
+        // looks at the edit's copies, and the batch goes as it is passed.
+        incoming.drain([&](const CardRecord& card) {
             if (present.contains(card) || added.contains(card.bytes())) {
                 ++counts.alreadyPresent;
             } else {
-                added.insert(card.bytes());
                 edit.add(card);
+                added.insert(edit.card(edit.changes().back().updated)->bytes());
                 ++counts.added;
             }
-        }
+        });
     }
-    incoming = {};
     if (counts.added > 0) {
         platform::OwnedFd written(
             cardfile::rewriteInNameOrder(sourceFd, path, edit, cardfile::SourceOrder::Unknown));

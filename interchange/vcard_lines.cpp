@@ -129,6 +129,30 @@ bool ContentLines::next(std::size_t& number) {
     }
 }
 
+bool ContentLines::peekWhole(std::string_view& line) {
+    const std::string_view at = in_.available();
+    const std::size_t end = findEither(at, '\r', '\n');
+    if (end == std::string_view::npos) return false;
+    std::size_t next = end;
+    while (next < at.size() && at[next] == '\r') ++next;
+    if (next == at.size()) return false;  // the line end is not at hand whole
+    if (at[next] == '\n') {
+        ++next;
+    } else {
+        next = end + 1;  // a CR alone
+    }
+    // The byte after it tells whether the line is folded.
+    if (next == at.size() || at[next] == ' ' || at[next] == '\t') return false;
+    line = at.substr(0, end);
+    wholeLength_ = next;
+    return true;
+}
+
+void ContentLines::takeWhole() {
+    in_.consume(wholeLength_);
+    ++number_;
+}
+
 bool ContentLines::readHead(std::string& head, std::size_t limit) {
     head.clear();
     bool inParameters = false;

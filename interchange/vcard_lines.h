@@ -23,6 +23,11 @@ public:
     // Moves to the next line that is not blank; false at the end. `number` is
     // the physical line it starts on.
     bool next(std::size_t& number);
+    // The line begun, when it is at hand whole and goes on on no other line:
+    // a view of it that lasts until the next call, without its line end.
+    // takeWhole() then passes it; otherwise it is read as below.
+    bool peekWhole(std::string_view& line);
+    void takeWhole();
     // The line's group, name and parameters, unfolded, up to the first ":"
     // outside quoted parameter values (which is passed). False when the line
     // ends first or they pass `limit` bytes; `head` then holds what was read.
@@ -48,6 +53,7 @@ private:
     ByteStream& in_;
     std::size_t number_ = 0;
     bool keepFoldBlank_ = false;
+    std::size_t wholeLength_ = 0;  // of the line peekWhole gave, its line end with it
 };
 
 struct ContentLine {

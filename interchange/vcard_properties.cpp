@@ -28,6 +28,14 @@ constexpr std::array<VcardPropertyRow, 15> kRows{{
     {P::Email, "EMAIL", R::Consulted},
 }};
 
+constexpr bool inEnumOrder() {
+    for (std::size_t i = 0; i < kRows.size(); ++i) {
+        if (static_cast<std::size_t>(kRows[i].property) != i) return false;
+    }
+    return true;
+}
+static_assert(inEnumOrder(), "a row's place is its property's number");
+
 constexpr VcardPropertyRow kOther{P::Other, "", R::NotKept};
 
 constexpr char upper(char c) {
@@ -52,6 +60,14 @@ constexpr bool sameName(std::string_view a, std::string_view capitals) {
     return true;
 }
 
+constexpr auto kKeys = [] {
+    std::array<std::uint64_t, kRows.size()> keys{};
+    for (std::size_t i = 0; i < kRows.size(); ++i) {
+        keys[i] = kRows[i].name.size() <= 8 ? key(kRows[i].name) : 0;
+    }
+    return keys;
+}();
+
 }  // namespace
 
 std::span<const VcardPropertyRow> vcardProperties() {
@@ -61,8 +77,8 @@ std::span<const VcardPropertyRow> vcardProperties() {
 VcardProperty vcardPropertyNamed(std::string_view name) {
     if (name.size() <= 8) {
         const std::uint64_t k = key(name);
-        for (const auto& row : kRows) {
-            if (row.name.size() == name.size() && key(row.name) == k) return row.property;
+        for (std::size_t i = 0; i < kRows.size(); ++i) {
+            if (kKeys[i] == k && kRows[i].name.size() == name.size()) return kRows[i].property;
         }
         return P::Other;
     }
@@ -73,10 +89,8 @@ VcardProperty vcardPropertyNamed(std::string_view name) {
 }
 
 const VcardPropertyRow& vcardPropertyRow(VcardProperty property) {
-    for (const auto& row : kRows) {
-        if (row.property == property) return row;
-    }
-    return kOther;
+    const auto i = static_cast<std::size_t>(property);
+    return i < kRows.size() ? kRows[i] : kOther;
 }
 
 bool isHeld(VcardProperty property) {

@@ -99,30 +99,84 @@ public:
         : in_(in), lines_(in), source_(in.name()), onBadCard_(onBadCard) {}
 
     void readAll(const std::function<void(ImportedCard&&)>& take) {
-        std::size_t number = 0;
         bool straying = false;  // in text between cards, reported once
-        while (lines_.next(number)) {
-            ContentLine content;
-            const bool split = lines_.readHead(head_, kHeldLimit) && splitHead(content);
-            if (split && vcardPropertyNamed(content.name) == Property::Begin) {
-                const Parameters parameters = readParameters(content.parameters);
-                if (!lines_.readValue(raw_, kHeldLimit, parameters.quotedPrintable)) raw_.clear();
-                if (equalsIgnoreCase(raw_, "VCARD")) {
-                    straying = false;
-                    readCardOrReport(number, take);
-                    continue;
-                }
-            } else if (split) {
-                lines_.skipValue(readParameters(content.parameters).quotedPrintable);
+        Line line;
+        while (readLine(line, false)) {
+            if (line.property == Property::Begin && equalsIgnoreCase(line.value, "VCARD")) {
+                straying = false;
+                readCardOrReport(line.number, take);
+                continue;
             }
-            // A binary file is told as such rather than as a stray line.
-            requireUtf8(head_.substr(0, 4096), source_, number);
-            if (!straying) bad(ParseError(source_, number, "expected BEGIN:VCARD"));
+            if (!straying) bad(ParseError(source_, line.number, "expected BEGIN:VCARD"));
             straying = true;
         }
     }
 
 private:
+    // A content line as read: its value only when the card may hold it.
+    struct Line {
+        std::size_t number = 0;
+        ContentLine content;
+        Parameters parameters;
+        Property property = Property::Other;
+        bool held = false;
+        std::string_view value;  // lasts until the next line is read
+    };
+
+    // Reads the next line; false at the end. A line without ":" is an error
+    // in a card (`inCard`), else a line with no name. The value of a property
+    // not held, or not looked at again, is passed over unread.
+    bool readLine(Line& line, bool inCard) {
+        if (!lines_.next(line.number)) return false;
+        std::string_view whole;
+        if (lines_.peekWhole(whole)) {
+            // The common case: the line is at hand whole, unfolded.
+            if (splitContentLine(whole, line.content)) {
+                line.parameters = readParameters(line.content.parameters);
+                if (!(line.parameters.quotedPrintable && whole.ends_with('='))) {
+                    lines_.takeWhole();
+                    classify(line);
+                    line.value = line.held ? line.content.value : std::string_view{};
+                    if (line.value.size() > kHeldLimit) tooLong(line);
+                    return true;
+                }
+            }
+        }
+        if (!lines_.readHead(head_, kHeldLimit) || !splitHead(line.content)) {
+            // A binary file is told as such rather than as a stray line.
+            requireUtf8(std::string_view(head_).substr(0, 4096), source_, line.number);
+            if (inCard) {
+                throw ParseError(source_, line.number, "a line without \":\" in a vCard");
+            }
+            line.content = {};
+            line.property = Property::Other;
+            line.held = false;
+            return true;
+        }
+        line.parameters = readParameters(line.content.parameters);
+        classify(line);
+        if (!line.held) {
+            lines_.skipValue(line.parameters.quotedPrintable);
+            line.value = {};
+            return true;
+        }
+        if (!lines_.readValue(raw_, kHeldLimit, line.parameters.quotedPrintable)) tooLong(line);
+        line.value = raw_;
+        return true;
+    }
+
+    [[noreturn]] void tooLong(const Line& line) const {
+        throw ParseError(
+            source_, line.number,
+            "a " + platform::toUpperAscii(line.content.name) + " value longer than 1 MiB");
+    }
+
+    void classify(Line& line) const {
+        line.property = vcardPropertyNamed(line.content.name);
+        // Only the first of a property that names a card is looked at.
+        line.held = isHeld(line.property) && !seen(line.property);
+    }
+
     bool seen(Property property) const {
         return (property == Property::Organisation && card_.hasOrganisation) ||
                (property == Property::Email && card_.hasEmail);
@@ -145,90 +199,60 @@ private:
         } catch (const ParseError& error) {
             if (onBadCard_ == nullptr || error.problem() == kNotText) throw;
             (*onBadCard_)(error);
-            skipCardRest();
+            skipCard(1);
             return;
         }
         take(mapCard());
     }
 
-    // After a card found bad: its lines up to its END are passed over.
-    void skipCardRest() {
-        int depth = 1;
-        std::size_t number = 0;
-        while (depth > 0 && lines_.next(number)) {
-            ContentLine content;
-            if (!lines_.readHead(head_, kHeldLimit) || !splitHead(content)) continue;
-            const Property property = vcardPropertyNamed(content.name);
-            if (property == Property::Begin) ++depth;
-            if (property == Property::End) --depth;
-            lines_.skipValue(readParameters(content.parameters).quotedPrintable);
-        }
-    }
-
     void readCard(std::size_t beginLine) {
         card_.clear(beginLine);
         lines_.keepFoldBlank(false);
-        std::size_t number = 0;
+        Line line;
         while (true) {
-            if (!lines_.next(number)) {
+            if (!readLine(line, true)) {
                 throw ParseError(source_, beginLine, "vCard without END:VCARD");
             }
-            ContentLine content;
-            if (!lines_.readHead(head_, kHeldLimit) || !splitHead(content)) {
-                requireUtf8(head_.substr(0, 4096), source_, number);
-                throw ParseError(source_, number, "a line without \":\" in a vCard");
-            }
-            const Property property = vcardPropertyNamed(content.name);
-            const Parameters parameters = readParameters(content.parameters);
-            // Only the first of a property that names a card is looked at.
-            const bool consulted = vcardPropertyRow(property).role == PropertyRole::Consulted;
-            if (!isHeld(property) || (consulted && seen(property))) {
-                lines_.skipValue(parameters.quotedPrintable);
-                if (property == Property::Other || consulted) {
-                    card_.notKept.push_back(platform::toUpperAscii(content.name));
+            const auto role = vcardPropertyRow(line.property).role;
+            if (!line.held) {
+                if (line.property == Property::Other || role == PropertyRole::Consulted) {
+                    card_.notKept.push_back(platform::toUpperAscii(line.content.name));
                 }
                 continue;
             }
-            if (!lines_.readValue(raw_, kHeldLimit, parameters.quotedPrintable)) {
-                throw ParseError(
-                    source_, number,
-                    "a " + platform::toUpperAscii(content.name) + " value longer than 1 MiB");
-            }
-            if (property == Property::End) {
-                if (!equalsIgnoreCase(raw_, "VCARD")) {
-                    throw ParseError(source_, number, "expected END:VCARD");
+            if (line.property == Property::End) {
+                if (!equalsIgnoreCase(line.value, "VCARD")) {
+                    throw ParseError(source_, line.number, "expected END:VCARD");
                 }
                 return;
             }
-            if (property == Property::Begin) {
+            if (line.property == Property::Begin) {
                 // A card inside a card (2.1's AGENT) has no field of its own.
-                card_.notKept.push_back(platform::toUpperAscii(content.name));
-                skipNestedCard(number);
+                card_.notKept.push_back(platform::toUpperAscii(line.content.name));
+                if (!skipCard(1)) {
+                    throw ParseError(source_, line.number, "vCard without END:VCARD");
+                }
                 continue;
             }
-            readProperty(property, content.name, parameters, number);
+            readProperty(line);
         }
     }
 
-    void skipNestedCard(std::size_t beginLine) {
-        int depth = 1;
-        std::size_t number = 0;
+    // Passes over the lines of cards begun `depth` deep up to their END;
+    // false when the text ends first.
+    bool skipCard(int depth) {
+        Line line;
         while (depth > 0) {
-            if (!lines_.next(number)) {
-                throw ParseError(source_, beginLine, "vCard without END:VCARD");
-            }
-            ContentLine content;
-            if (!lines_.readHead(head_, kHeldLimit) || !splitHead(content)) continue;
-            const Property property = vcardPropertyNamed(content.name);
-            if (property == Property::Begin) ++depth;
-            if (property == Property::End) --depth;
-            lines_.skipValue(readParameters(content.parameters).quotedPrintable);
+            if (!readLine(line, false)) return false;
+            if (line.property == Property::Begin) ++depth;
+            if (line.property == Property::End) --depth;
         }
+        return true;
     }
 
     // The value read as UTF-8, its transfer encoding and character set undone.
-    std::string_view decodedValue(const Parameters& parameters, std::size_t number) {
-        std::string_view value = raw_;
+    std::string_view decodedValue(std::string_view value, const Parameters& parameters,
+                                  std::size_t number) {
         if (parameters.quotedPrintable) {
             decoded_ = decodeQuotedPrintable(value);
             value = decoded_;
@@ -246,10 +270,13 @@ private:
         return value;
     }
 
-    void readProperty(Property property, std::string_view name, const Parameters& parameters,
-                      std::size_t number) {
+    void readProperty(const Line& line) {
+        const Property property = line.property;
+        const std::string_view name = line.content.name;
+        const Parameters& parameters = line.parameters;
+        const std::size_t number = line.number;
         if (property == Property::Version) {
-            card_.version21 = raw_ == "2.1";
+            card_.version21 = line.value == "2.1";
             lines_.keepFoldBlank(card_.version21);
             return;
         }
@@ -257,13 +284,13 @@ private:
         if (vcardPropertyRow(property).role == PropertyRole::Consulted) {
             // What only names a card is not kept when it is not text.
             try {
-                value = decodedValue(parameters, number);
+                value = decodedValue(line.value, parameters, number);
             } catch (const ParseError&) {
                 card_.notKept.push_back(platform::toUpperAscii(name));
                 return;
             }
         } else {
-            value = decodedValue(parameters, number);
+            value = decodedValue(line.value, parameters, number);
         }
         switch (property) {
             case Property::FormattedName:
