@@ -63,8 +63,8 @@ peak() {  # peak resident KiB of a command
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
-printf "%9s %10s | %8s %8s %8s %6s | %8s %8s %8s %6s | %7s\n" contacts "vCard B" \
-  "cat in" import peer "x cat" "cat out" export peer "x cat" "memory"
+printf "%9s %10s | %8s %8s %8s %6s | %8s %8s %8s %8s %6s | %7s\n" contacts "vCard B" \
+  "cat in" import peer "x cat" "cat out" export "to DEST" peer "x cat" "memory"
 for n in "$@"; do
   contacts "$n" > contacts.vcf
   size=$(stat -c %s contacts.vcf)
@@ -76,11 +76,14 @@ for n in "$@"; do
   peer vcard contacts.vcf abook peer.abook >/dev/null 2>&1
   "$cardport" export CARDS.DAT out.vcf 2>/dev/null
   cat_out=$(best sh -c 'cat out.vcf > copy.vcf')
-  export=$(best "$cardport" export CARDS.DAT out.vcf)
+  # To standard output, as cat writes; a DEST is also flushed to the disk
+  # before it takes its place, which cat does not do.
+  export=$(best sh -c "\"$cardport\" export CARDS.DAT > copy.vcf")
+  durable=$(best "$cardport" export CARDS.DAT out.vcf)
   peer_export=$(best peer abook peer.abook vcard peer.vcf)
-  printf "%9d %10d | %8.4f %8.4f %8.4f %6s | %8.4f %8.4f %8.4f %6s | %6sx\n" "$n" "$size" \
+  printf "%9d %10d | %8.4f %8.4f %8.4f %6s | %8.4f %8.4f %8.4f %8.4f %6s | %6sx\n" "$n" "$size" \
     "$cat_in" "$import" "$peer_import" "$(ratio "$import" "$cat_in")" \
-    "$cat_out" "$export" "$peer_export" "$(ratio "$export" "$cat_out")" \
+    "$cat_out" "$export" "$durable" "$peer_export" "$(ratio "$export" "$cat_out")" \
     "$(awk -v k="$memory" -v s="$size" 'BEGIN { printf "%.2f", k * 1024 / s }')"
 done
 echo "Seconds, best of three; memory is the import's peak resident size over the vCard text."

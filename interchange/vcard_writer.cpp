@@ -1,6 +1,7 @@
 // Writes a card as one vCard 4.0, straight from the card's CP437 bytes.
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "interchange/text_scan.h"
 #include "interchange/vcard.h"
@@ -16,7 +17,7 @@ constexpr std::size_t kFoldAt = 75;
 // Each CP437 byte as the UTF-8 of a vCard text value, escaped where it must be.
 struct Encoded {
     std::array<char, 4> bytes;
-    std::size_t size;
+    std::uint8_t size;
     bool itself;  // the byte stands for itself
 };
 
@@ -28,7 +29,7 @@ const std::array<Encoded, 256>& escapedUtf8() {
             std::string text = c == '\\' || c == ',' || c == ';' ? std::string{'\\', c}
                                                                  : cp437ToUtf8(std::string(1, c));
             auto& entry = t[static_cast<std::size_t>(byte)];
-            entry.size = text.size();
+            entry.size = static_cast<std::uint8_t>(text.size());
             entry.itself = text == std::string(1, c);
             std::copy(text.begin(), text.end(), entry.bytes.begin());
         }
@@ -39,10 +40,15 @@ const std::array<Encoded, 256>& escapedUtf8() {
 
 void appendText(std::string& out, std::string_view cp437) {
     const auto& table = escapedUtf8();
+    static const auto itself = [&] {
+        std::array<bool, 256> t{};
+        for (std::size_t byte = 0; byte < 256; ++byte) t[byte] = table[byte].itself;
+        return t;
+    }();
     std::size_t run = 0;  // the start of the bytes that stand for themselves
     for (std::size_t i = 0; i < cp437.size(); ++i) {
+        if (itself[static_cast<unsigned char>(cp437[i])]) continue;
         const Encoded& e = table[static_cast<unsigned char>(cp437[i])];
-        if (e.itself) continue;
         out.append(cp437.substr(run, i - run));
         out.append(e.bytes.data(), e.size);
         run = i + 1;
