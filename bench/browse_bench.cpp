@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_manager.h"
-#include "manager/navigation.h"
+#include "manager/card_screen/navigation.h"
 
 namespace {
 

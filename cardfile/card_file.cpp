@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "cardfile/stale_temporaries.h"
-#include "platform/dos_names.h"
-#include "platform/error.h"
-#include "platform/replacement_file.h"
+#include "platform/os/dos_names.h"
+#include "platform/os/error.h"
+#include "platform/os/replacement_file.h"
 
 namespace quendle::cardfile {
 

@@ -17,7 +17,7 @@
 #include "cardfile/card_file_lock.h"
 #include "cardfile/card_file_rewrite.h"
 #include "cardfile/card_record.h"
-#include "platform/background_closer.h"
+#include "platform/os/background_closer.h"
 
 namespace quendle::cardfile {
 

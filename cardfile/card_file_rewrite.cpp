@@ -16,7 +16,8 @@
 #include <tuple>
 
 #include "cardfile/card_file_lock.h"
-#include "platform/replacement_file.h"
+#include "platform/os/replacement_file.h"
+#include "platform/os/descriptor_io.h"
 
 namespace quendle::cardfile {
 
@@ -107,15 +108,9 @@ private:
         readAt(into, size, static_cast<std::uint64_t>(i) * kRecordSize);
     }
     std::size_t readAt(char* into, std::size_t size, std::uint64_t offset) const {
-        std::size_t done = 0;
-        while (done < size) {
-            ssize_t got = ::pread(fd_, into + done, size - done, static_cast<off_t>(offset + done));
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) platform::throwErrno("card file");
-            if (got == 0) break;
-            done += static_cast<std::size_t>(got);
-        }
-        return done;
+        ssize_t got = platform::readAt(fd_, into, size, static_cast<off_t>(offset));
+        if (got < 0) platform::throwErrno("card file");
+        return static_cast<std::size_t>(got);
     }
 
     int fd_;

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "cardfile/card_record.h"
-#include "platform/error.h"
+#include "platform/os/error.h"
 
 namespace quendle::cardfile {
 

@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "manager/card_directory.h"
+#include "manager/files/card_directory.h"
 #include "manager/main_loop.h"
-#include "manager/session.h"
+#include "manager/session/session.h"
 #include "manager/start_up.h"
-#include "platform/clock.h"
-#include "platform/program_info.h"
-#include "platform/terminal.h"
-#include "platform/text_screen.h"
-#include "platform/user_notes.h"
+#include "platform/os/clock.h"
+#include "platform/os/program_info.h"
+#include "platform/terminal/terminal.h"
+#include "platform/screen/text_screen.h"
+#include "platform/os/user_notes.h"
 
 namespace {
 

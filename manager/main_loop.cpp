@@ -1,6 +1,6 @@
 #include "manager/main_loop.h"
 
-#include "manager/card_screen.h"
+#include "manager/card_screen/card_screen.h"
 #include "manager/error_handler.h"
 #include "manager/start_up.h"
 

@@ -6,7 +6,7 @@
 #include <span>
 
 #include "manager/key_table.h"
-#include "manager/session.h"
+#include "manager/session/session.h"
 
 namespace quendle::manager {
 

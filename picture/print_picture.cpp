@@ -5,7 +5,7 @@
 #include <iostream>
 
 #include "picture/page_picture.h"
-#include "platform/error.h"
+#include "platform/os/error.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

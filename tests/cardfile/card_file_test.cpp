@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/error.h"
+#include "platform/os/error.h"
 #include "tests/support/temp_dir.h"
 
 namespace quendle::cardfile {

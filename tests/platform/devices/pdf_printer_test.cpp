@@ -1,0 +1,224 @@
+// The PDF printer as poppler's tools see what it makes: pages of the paper's
+// size, text at its place in its print, the font embedded, and one whole
+// PDF a job or none.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/os/error.h"
+#include "platform/devices/printer.h"
+#include "tests/support/pdf_reading.h"
+#include "tests/support/temp_dir.h"
+
+namespace quendle::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using test::pdfFonts;
+using test::pdfLines;
+using test::pdfPageCount;
+using test::pdfPageSize;
+using test::PdfRun;
+using test::pdfRuns;
+using test::PdfWord;
+using test::pdfWords;
+
+constexpr double kPica = 7.2;  // points
+
+class PaperSetting {
+public:
+    explicit PaperSetting(const char* name) { ::setenv("QUENDLE_PAPER", name, 1); }
+    ~PaperSetting() { ::unsetenv("QUENDLE_PAPER"); }
+};
+
+void printJob(const std::string& destination, std::string_view bytes) {
+    Printer printer("pdf:" + destination, CommandOutput::Discarded);
+    printer.write(bytes);
+    printer.close();
+}
+
+std::vector<std::string> filesIn(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+struct PaperCase {
+    const char* name;
+    int lines;
+    int marginColumns;
+    const char* size;
+};
+
+class PdfPaperTest : public ::testing::TestWithParam<PaperCase> {};
+
+// One line more than a page holds: the last runs on to a second page.
+TEST_P(PdfPaperTest, PagesOfThePaperSizeWithLinesAtTheirPlaces) {
+    const PaperCase& paper = GetParam();
+    PaperSetting setting(paper.name);
+    test::TempDir dir;
+    std::string bytes;
+    for (int line = 1; line <= paper.lines + 1; ++line) {
+        bytes += std::string(line % 3, ' ') + "LINE " + std::to_string(line) + "\r\n";
+    }
+    printJob((dir / "out.pdf").string(), bytes);
+
+    EXPECT_EQ(pdfPageCount(dir / "out.pdf"), 2);
+    EXPECT_EQ(pdfPageSize(dir / "out.pdf"), paper.size);
+    std::vector<std::string> expected;
+    for (int line = 1; line <= paper.lines; ++line) {
+        expected.push_back(std::string(paper.marginColumns + line % 3, ' ') + "LINE " +
+                           std::to_string(line));
+    }
+    EXPECT_EQ(pdfLines(dir / "out.pdf", 1), expected);
+    int last = paper.lines + 1;
+    EXPECT_EQ(pdfLines(dir / "out.pdf", 2),
+              std::vector<std::string>{std::string(paper.marginColumns + last % 3, ' ') + "LINE " +
+                                       std::to_string(last)});
+    // Six lines to the inch, ten characters to the inch from the margin.
+    std::vector<PdfWord> words = pdfWords(dir / "out.pdf", 1);
+    ASSERT_EQ(words.size(), 2u * paper.lines);
+    EXPECT_NEAR(words.back().top - words.front().top, (paper.lines - 1) * 12.0, 0.1);
+    EXPECT_NEAR(words[0].left, (paper.marginColumns + 1) * kPica, 0.1);
+    EXPECT_NEAR(words[0].right - words[0].left, 4 * kPica, 0.1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Papers, PdfPaperTest,
+                         ::testing::Values(PaperCase{"letter", 66, 2, "612 x 792 pts (letter)"},
+                                           PaperCase{"A4", 70, 1, "595.276 x 841.89 pts (A4)"},
+                                           PaperCase{"label", 6, 2, "252 x 72 pts"},
+                                           PaperCase{"card", 13, 2, "288 x 156 pts"}),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+TEST(PdfPrinterTest, PrintModesShowAsBoldAndCondensedAndCp437AsItsGlyphs) {
+    PaperSetting setting("letter");
+    test::TempDir dir;
+    testing::internal::CaptureStderr();
+    printJob((dir / "out.pdf").string(),
+             "\x1bU\x01\x1b"
+             "EHEAVY\x1b"
+             "F \x1bGSTRUCK\x1bH PLAIN\r\n"
+             "PICA TEXT \x0f"
+             "CONDENSED \x12"
+             "AFTER\r\n"
+             "\xc9\xcd\xbb \x82\x81\xa4\x07\x1b@\r\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "printer pdf:" + (dir / "out.pdf").string() + ": 2 unknown control codes skipped\n");
+
+    EXPECT_EQ(pdfLines(dir / "out.pdf", 1),
+              (std::vector<std::string>{"  HEAVY STRUCK PLAIN", "  PICA TEXT CONDENSED AFTER",
+                                        "  \u2554\u2550\u2557 \u00e9\u00fc\u00f1"}));
+    // pdftohtml joins and splits runs as it likes; the weight of each
+    // character is what counts.
+    std::string bold, regular;
+    for (const PdfRun& run : pdfRuns(dir / "out.pdf", 1)) {
+        for (char c : run.text) {
+            if (c != ' ') (run.bold ? bold : regular) += c;
+        }
+    }
+    EXPECT_EQ(bold, "HEAVYSTRUCK");
+    EXPECT_EQ(regular.substr(0, 5), "PLAIN");
+
+    // A condensed character is 7/12 of a column wide.
+    std::map<std::string, PdfWord> words;
+    for (const PdfWord& word : pdfWords(dir / "out.pdf", 1)) words[word.text] = word;
+    EXPECT_NEAR(words["PICA"].right - words["PICA"].left, 4 * kPica, 0.1);
+    EXPECT_NEAR(words["CONDENSED"].right - words["CONDENSED"].left, 9 * kPica * 7 / 12, 0.1);
+    EXPECT_NEAR(words["AFTER"].left, words["PICA"].left + 10 * kPica + 10 * kPica * 7 / 12, 0.1);
+}
+
+TEST(PdfPrinterTest, TheFontIsEmbeddedInBothWeights) {
+    PaperSetting setting("label");
+    test::TempDir dir;
+    printJob((dir / "out.pdf").string(),
+             "A\x1b"
+             "EB\xb3\r\n");
+    std::vector<std::string> fonts = pdfFonts(dir / "out.pdf");
+    int regular = 0, bold = 0;
+    for (const std::string& font : fonts) {
+        EXPECT_NE(font.find(" yes yes yes "), std::string::npos)
+            << font;  // embedded, subset, unicode
+        if (font.find("DejaVuSansMono-Bold ") != std::string::npos) ++bold;
+        if (font.find("DejaVuSansMono ") != std::string::npos) ++regular;
+    }
+    EXPECT_GE(regular, 1);
+    EXPECT_GE(bold, 1);
+}
+
+TEST(PdfPrinterTest, AJobNotClosedLeavesThePreviousFileAndNothingElse) {
+    test::TempDir dir;
+    test::writeFile(dir / "out.pdf", "EARLIER JOB");
+    {
+        Printer printer("pdf:" + (dir / "out.pdf").string());
+        printer.write(std::string(100000, 'x'));
+    }
+    EXPECT_EQ(test::readFile(dir / "out.pdf"), "EARLIER JOB");
+    EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"out.pdf"});
+
+    printJob((dir / "out.pdf").string(), "NEW JOB\r\n");
+    EXPECT_EQ(pdfLines(dir / "out.pdf", 1), std::vector<std::string>{"  NEW JOB"});
+    EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"out.pdf"});
+}
+
+TEST(PdfPrinterTest, ACommandGetsTheWholePdfOnlyWhenTheJobEnds) {
+    test::TempDir dir;
+    std::string command = "|cat > " + (dir / "piped.pdf").string();
+    {
+        Printer printer("pdf:" + command);
+        printer.write("UNFINISHED\r\n");
+    }
+    EXPECT_FALSE(fs::exists(dir / "piped.pdf"));
+    printJob(command, "PAGE ONE\fPAGE TWO\r\n");
+    EXPECT_EQ(pdfPageCount(dir / "piped.pdf"), 2);
+    EXPECT_EQ(pdfLines(dir / "piped.pdf", 2), std::vector<std::string>{"  PAGE TWO"});
+}
+
+// Print modes alone, as the card manager sends for a card file without cards.
+TEST(PdfPrinterTest, AJobThatPrintsNothingIsABlankPageInTheFileAndNoCommand) {
+    test::TempDir dir;
+    test::writeFile(dir / "out.pdf", "EARLIER JOB");
+    const std::string modes =
+        "\x1bU\x01\x1b"
+        "E\x1bG";
+    printJob((dir / "out.pdf").string(), modes);
+    EXPECT_EQ(pdfPageCount(dir / "out.pdf"), 1);
+    EXPECT_EQ(pdfLines(dir / "out.pdf", 1), std::vector<std::string>{});
+    printJob("|touch " + (dir / "ran").string() + "; cat > /dev/null", modes);
+    EXPECT_FALSE(fs::exists(dir / "ran"));
+}
+
+TEST(PdfPrinterTest, FailuresAreThePrintersErrors) {
+    test::TempDir dir;
+    struct Failure {
+        const char* what;
+        std::string destination;
+        const char* paper;
+        int code;
+    };
+    const Failure failures[] = {
+        {"command exits 3", "|cat > /dev/null; exit 3", "letter", code::kDeviceFault},
+        {"command not found", "|no-such-command-here", "letter", code::kDeviceFault},
+        {"no such directory", (dir / "missing" / "out.pdf").string(), "letter",
+         code::kDeviceTimeout},
+        {"no file named", "", "letter", code::kDeviceTimeout},
+        {"unknown paper", (dir / "out.pdf").string(), "legal", code::kDeviceUnavailable},
+    };
+    for (const Failure& f : failures) {
+        PaperSetting setting(f.paper);
+        try {
+            printJob(f.destination, "TEXT\r\n");
+            ADD_FAILURE() << f.what << ": no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.code(), f.code) << f.what << ": " << e.what();
+        }
+    }
+    EXPECT_TRUE(filesIn(dir.path()).empty());
+}
+
+}  // namespace
+}  // namespace quendle::platform
