@@ -7,6 +7,7 @@
 
 #include "manager/files/card_directory.h"
 #include "manager/main_loop.h"
+#include "manager/devices/reference_screens.h"
 #include "manager/session/session.h"
 #include "manager/start_up.h"
 #include "platform/os/clock.h"
@@ -42,6 +43,10 @@ int main(int argc, char** argv) {
         platform::UserNotesHold notes;
         platform::TextScreen screen;
         platform::Terminal terminal(screen);
+        // The reference tables use every row above the bottom one; on 24 rows
+        // they keep their top rows and give up the bottom one.
+        terminal.leaveOutBottomRow(manager::kAreaCodePage);
+        terminal.leaveOutBottomRow(manager::kStateIndexPage);
         platform::SystemClock clock;
         manager::Session session(screen, terminal, clock);
         manager::startUp(session);

@@ -6,7 +6,6 @@
 #include "platform/screen/palette.h"
 #include "manager/files/directory_refresh.h"
 #include "manager/error_handler.h"
-#include "manager/files/file_in_use.h"
 #include "manager/key_table.h"
 #include "manager/session/parameter_file.h"
 
@@ -45,10 +44,6 @@ void startUp(Session& session) {
     drawCardFrame(session);
     bool cardFileOpen =
         startUpStep(session, [&] { session.cardFile.open(session.state.dataFile); });
-    if (cardFileOpen && session.cardFile.access() == cardfile::CardFile::Access::InUse) {
-        session.screen.setPages(kCardPage, kCardPage);
-        tellIfInUse(session);
-    }
     startUpStep(session, [&] { refreshDirectory(session); });
     if (cardFileOpen) startUpStep(session, [&] { resumeBrowsing(session); });
 }

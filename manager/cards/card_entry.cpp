@@ -86,6 +86,10 @@ Flow modifyCard(Session& session) {
     auto& screen = session.screen;
     auto& state = session.state;
     session.cardFile.requireWritable();
+    // The card on show now is the one changed, wherever it stands when the
+    // change is written.
+    const cardfile::CardRecord old = session.cardFile.read(state.currentCard);
+    const std::int64_t seenAt = state.currentCard;
     state.modifyMode = true;
     drawEndMarks(screen, palette::kLightRed);
     enterFields(session);
@@ -94,14 +98,13 @@ Flow modifyCard(Session& session) {
     drawEndMarks(screen, palette::kBlue);
 
     screen.setColor(palette::kYellow, palette::kBlue);
-    const cardfile::CardRecord old = session.cardFile.read(state.currentCard);
     cardfile::CardRecord updated = old;
     for (Field field : cardfile::kAllFields) {
         const std::string& text = state.entryTexts[indexOf(field)];
         if (!text.empty()) updated.setField(field, text);
     }
     cardfile::CardFileEdit edit;
-    edit.replace(old, state.currentCard, updated);
+    edit.replace(old, seenAt, updated);
     writeInNameOrder(session, edit, sortDisplayFor(session.cardFile.cardCount()));
     state.record = updated;
     state.searchKey = std::string(updated.bytes().substr(0, kModifyKeyLength));

@@ -51,8 +51,8 @@ std::optional<std::int64_t> halvingSearch(const Session& session, std::string_vi
 }
 
 std::optional<std::int64_t> firstMatchInCardOrder(const Session& session, std::string_view key) {
-    std::int64_t card = session.cardFile.firstCardWhere([&](const CardRecord& record) {
-        return compareFolded(leading(record, key.size()), key) == 0;
+    std::int64_t card = session.cardFile.firstCardWhere([&](std::string_view record) {
+        return compareFolded(record.substr(0, key.size()), key) == 0;
     });
     if (card == 0) return std::nullopt;
     return card;

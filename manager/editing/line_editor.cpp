@@ -272,6 +272,7 @@ std::string readLine(TextScreen& screen, platform::Keyboard& keyboard,
     screen.print(options.prompt);
     LineEdit edit;
     LineView view(screen);
+    platform::TypingLine typing(keyboard);
     for (;;) {
         LineEdit::Outcome outcome = edit.press(keyboard.wait());
         if (outcome == LineEdit::Outcome::Bell) screen.bell();

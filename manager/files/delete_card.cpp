@@ -41,12 +41,14 @@ Flow deleteCard(Session& session) {
     auto& state = session.state;
     auto& screen = session.screen;
     session.cardFile.requireWritable();
+    // The card on show now is the one removed, wherever it stands then.
+    const cardfile::CardRecord old = session.cardFile.read(state.currentCard);
     bool keep = keepsTheCard(askToDelete(session));
     printAt(screen, kPromptRow, kPromptColumn, std::string(kPromptWidth, ' '));
     if (keep) return Flow::LoopStart;
 
     cardfile::CardFileEdit edit;
-    edit.remove(session.cardFile.read(state.currentCard), state.currentCard);
+    edit.remove(old, state.currentCard);
     edit.dropEmptyAndDeleted();
     writeInNameOrder(session, edit, sortDisplayFor(session.cardFile.cardCount()));
     state.currentCard = 1;

@@ -110,7 +110,9 @@ void writeDirectoryListing() {
 
 void removeDirectoryListing() {
     fs::path path = platform::resolveDosName(kListingName);
-    if (::unlink(path.c_str()) != 0) platform::throwErrno(path.string());
+    // Another card manager in the directory shares the listing and may have
+    // removed it first.
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) platform::throwErrno(path.string());
 }
 
 void refreshDirectory(Session& session) {

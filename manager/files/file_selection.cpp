@@ -11,7 +11,6 @@
 #include "manager/card_screen/card_screen.h"
 #include "platform/screen/palette.h"
 #include "manager/files/directory_refresh.h"
-#include "manager/files/file_in_use.h"
 #include "manager/files/file_list.h"
 #include "manager/editing/line_editor.h"
 #include "manager/session/print_at.h"
@@ -176,7 +175,6 @@ void openNamedFile(Session& session) {
     for (int k = 1; k <= kBehindCards; ++k) blank(screen, 15 - 2 * k, 13 + 2 * k, 37);
 
     session.cardFile.open(state.dataFile);
-    tellIfInUse(session);
     if (session.cardFile.length() == 0) {
         screen.setColor(palette::kBlue, palette::kBlue);
         for (const auto& value : kFrontCardValues) {

@@ -7,7 +7,6 @@
 #include "manager/card_screen/card_screen.h"
 #include "platform/screen/palette.h"
 #include "manager/files/directory_refresh.h"
-#include "manager/files/file_in_use.h"
 #include "manager/files/file_list.h"
 #include "manager/files/file_selection.h"
 #include "platform/os/error.h"
@@ -51,15 +50,9 @@ private:
 
 // A program that saved the card file by writing a new one and renaming it
 // over the old, as editors and the pack utility do, leaves the open handle on
-// a file without a name: the file that bears the name now is opened in its
-// place, and its lock taken again. When it cannot be opened, the old handle
-// stays open for reading.
+// a file without a name: the file that bears the name now is read from then on.
 void reopenCardFile(cardfile::CardFile& cardFile) {
-    if (!cardFile.isOpen()) return;
-    try {
-        cardFile.reopen();
-    } catch (const platform::Error&) {
-    }
+    if (cardFile.isOpen()) cardFile.refresh();
 }
 
 void clearPage(platform::TextScreen& screen, int drawing, int view, int foreground) {
@@ -101,8 +94,8 @@ void runOutsideCommand(Session& session, CommandForm form) {
         screen.setPages(screen.drawingPage(), kCommandPage);
     }
     std::int64_t card = state.currentCard;
-    // The program may work on the card file itself, with the lock.
-    session.cardFile.releaseLock();
+    // The program may work on the card file itself.
+    if (session.cardFile.isOpen()) session.cardFile.settle();
     try {
         runCommandLine(state.shellCommand);
     } catch (...) {
@@ -134,7 +127,6 @@ void runOutsideCommand(Session& session, CommandForm form) {
     screen.setPages(kCommandPage, kCardPage);
     screen.clear();
     screen.setPages(kCardPage, kCardPage);
-    tellIfInUse(session);
     if (listingFailure) std::rethrow_exception(listingFailure);
 }
 

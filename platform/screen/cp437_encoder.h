@@ -17,7 +17,8 @@ public:
 
     // For the character set of the user's locale (LC_ALL, LC_CTYPE, LANG),
     // without changing the program's own locale. A locale of plain ASCII (C,
-    // POSIX, or none that is installed) gets UTF-8, as the card manager draws.
+    // POSIX, or none that is installed) gets UTF-8: it is most often a locale
+    // left unset on a UTF-8 terminal.
     static Cp437Encoder forLocale();
 
     // Bytes 0 to 127 stay as they are.

@@ -34,6 +34,9 @@ public:
     // Whether the lock states can be read but their changes not waited for,
     // so that a program showing them must look again now and then.
     virtual bool locksNeedPolling() const { return false; }
+    // While a line is typed every key is the character typed; otherwise the
+    // device may read some characters as the Alt keys they also stand for.
+    virtual void setTypingLine(bool) {}
 
 protected:
     // The next key within `limit`, or for good when there is none.
@@ -44,6 +47,18 @@ protected:
 private:
     std::optional<Key> noteInsert(std::optional<Key> key);
     bool insert_ = false;
+};
+
+// The keys read while it lives are a line being typed.
+class TypingLine {
+public:
+    explicit TypingLine(Keyboard& keyboard) : keyboard_(keyboard) { keyboard_.setTypingLine(true); }
+    ~TypingLine() { keyboard_.setTypingLine(false); }
+    TypingLine(const TypingLine&) = delete;
+    TypingLine& operator=(const TypingLine&) = delete;
+
+private:
+    Keyboard& keyboard_;
 };
 
 }  // namespace quendle::platform

@@ -146,6 +146,16 @@ std::optional<Key> modifiedCharacter(int code, int modifier) {
     return std::nullopt;
 }
 
+// The Alt letter a character or byte of 0xE1 to 0xFA stands for when it came
+// from Alt with the eighth bit set, or one of 0xC1 to 0xDA from Alt with Shift
+// or Caps Lock; none for anything else.
+Key eightBitAlt(char32_t code) {
+    bool lower = code >= 0xE1 && code <= 0xFA;
+    bool upper = code >= 0xC1 && code <= 0xDA;
+    if (!lower && !upper) return kNone;
+    return Key::alt(static_cast<char>(code - 0x80));
+}
+
 // The character code of CSI code ; modifier u or CSI 27 ; modifier ; code ~.
 std::optional<int> sentCharacter(char final, const Numbers& numbers) {
     if (final == 'u' && numbers.count <= 2) return numbers.values[0];
@@ -160,14 +170,17 @@ std::optional<int> sentCharacter(char final, const Numbers& numbers) {
 void KeyDecoder::feed(std::string_view bytes, TimePoint now) {
     expire(now);
     for (char c : bytes) {
+        // Only a letter may follow an Esc this late: it was typed, not sent.
+        bool late = now - lastByte_ >= kSequenceTimeout;
         lastByte_ = now;
-        take(static_cast<unsigned char>(c));
+        take(static_cast<unsigned char>(c), late);
     }
 }
 
 std::optional<KeyDecoder::TimePoint> KeyDecoder::deadline() const {
     if (state_ == State::Ground) return std::nullopt;
-    return lastByte_ + kSequenceTimeout;
+    bool altWait = state_ == State::Escape && reading_ == KeyReading::Commands;
+    return lastByte_ + (altWait ? kAltEscapeTimeout : kSequenceTimeout);
 }
 
 void KeyDecoder::expire(TimePoint now) {
@@ -175,14 +188,36 @@ void KeyDecoder::expire(TimePoint now) {
     if (!due || now < *due) return;
     if (state_ == State::Escape) emit(keys::kEsc);
     if (state_ == State::Ss3 && params_.empty()) emit(Key::alt('O'));
+    if (state_ == State::Utf8 && !utf8Continued_) emitEightBit(kNone, utf8Lead_);
     reset();
 }
 
-std::optional<Key> KeyDecoder::next() {
-    if (keys_.empty()) return std::nullopt;
-    Key key = keys_.front();
-    keys_.pop_front();
+std::optional<Key> KeyDecoder::meaning(const Decoded& decoded) const {
+    Key key =
+        reading_ == KeyReading::Commands && decoded.alt != kNone ? decoded.alt : decoded.typed;
+    if (key == kNone) return std::nullopt;
     return key;
+}
+
+bool KeyDecoder::hasKey() const {
+    for (const auto& decoded : keys_) {
+        if (meaning(decoded)) return true;
+    }
+    return false;
+}
+
+std::optional<Key> KeyDecoder::next() {
+    while (!keys_.empty()) {
+        Decoded decoded = keys_.front();
+        keys_.pop_front();
+        if (auto key = meaning(decoded)) return key;
+    }
+    return std::nullopt;
+}
+
+void KeyDecoder::emitEightBit(Key typed, char32_t code) {
+    Key alt = eightBitAlt(code);
+    if (typed != kNone || alt != kNone) keys_.push_back({typed, alt});
 }
 
 void KeyDecoder::reset() {
@@ -190,13 +225,13 @@ void KeyDecoder::reset() {
     params_.clear();
 }
 
-void KeyDecoder::take(unsigned char byte) {
+void KeyDecoder::take(unsigned char byte, bool late) {
     switch (state_) {
         case State::Ground:
             takeGround(byte);
             break;
         case State::Escape:
-            takeEscape(byte);
+            takeEscape(byte, late);
             break;
         case State::Csi:
         case State::Ss3:
@@ -212,6 +247,9 @@ void KeyDecoder::take(unsigned char byte) {
 void KeyDecoder::takeGround(unsigned char byte) {
     if (byte == kEsc) {
         state_ = State::Escape;
+    } else if (byte >= 0x80 && singleByte_) {
+        char32_t c = (*singleByte_)[byte - 0x80];
+        emitEightBit(c != 0 ? typedKey(c).value_or(kNone) : kNone, byte);
     } else if (byte >= 0x80) {
         startUtf8(byte);
     } else if (auto key = typedKey(byte)) {
@@ -219,10 +257,10 @@ void KeyDecoder::takeGround(unsigned char byte) {
     }
 }
 
-void KeyDecoder::takeEscape(unsigned char byte) {
-    if (byte == '[') {
+void KeyDecoder::takeEscape(unsigned char byte, bool late) {
+    if (byte == '[' && !late) {
         state_ = State::Csi;
-    } else if (byte == 'O') {
+    } else if (byte == 'O' && !late) {
         state_ = State::Ss3;
     } else if (isLetter(byte)) {
         emit(Key::alt(static_cast<char>(byte)));
@@ -306,22 +344,29 @@ void KeyDecoder::startUtf8(unsigned char lead) {
         utf8Remaining_ = 3;
         codePoint_ = lead & 0x07u;
     } else {
-        return;  // not a lead byte: dropped
+        // Not a lead byte: dropped, unless it is an 8-bit Alt letter.
+        emitEightBit(kNone, lead);
+        return;
     }
+    utf8Lead_ = lead;
+    utf8Continued_ = false;
     state_ = State::Utf8;
 }
 
 void KeyDecoder::takeUtf8(unsigned char byte) {
     if ((byte & 0xC0) != 0x80) {
-        // A character cut short is dropped; the byte starts afresh.
+        // A character cut short is dropped, and the byte starts afresh; a
+        // lead byte on its own may be an 8-bit Alt letter.
+        if (!utf8Continued_) emitEightBit(kNone, utf8Lead_);
         reset();
         takeGround(byte);
         return;
     }
+    utf8Continued_ = true;
     codePoint_ = (codePoint_ << 6) | (byte & 0x3Fu);
     if (--utf8Remaining_ > 0) return;
     reset();
-    if (auto key = typedKey(codePoint_)) emit(*key);
+    emitEightBit(typedKey(codePoint_).value_or(kNone), codePoint_);
 }
 
 }  // namespace quendle::platform

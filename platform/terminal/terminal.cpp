@@ -10,14 +10,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <climits>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 #include "platform/screen/cp437.h"
+#include "platform/screen/line_drawing.h"
 #include "platform/screen/palette.h"
 
 #define NCURSES_WIDECHAR 1
@@ -61,10 +66,15 @@ TerminalColours coloursFor(std::uint8_t attribute, int colours) {
 
 // A cell whose text is in its own background colour is hidden, and is drawn
 // blank: a terminal without colours (or a mouse selection) would show it.
-char32_t shownGlyph(Cell cell) {
-    bool hidden = (cell.attr & 15) == ((cell.attr >> 4) & 7);
-    return hidden ? U' ' : cp437ToUnicode(cell.ch);
+bool hidden(Cell cell) {
+    return (cell.attr & 15) == ((cell.attr >> 4) & 7);
 }
+
+// xterm's "meta sends Escape": on, its setting saved, while the card screen
+// is shown; off and the saved setting back (where the terminal keeps one)
+// when it goes.
+constexpr std::string_view kMetaSendsEscapeOn = "\033[?1036s\033[?1036h";
+constexpr std::string_view kMetaSendsEscapeOff = "\033[?1036l\033[?1036r";
 
 // SGR for the attribute, as written straight to the terminal on page 0.
 std::string sgrFor(std::uint8_t attribute, int colours) {
@@ -80,6 +90,12 @@ struct Size {
     int columns = 0;
     bool fitsScreen() const {
         return rows >= Terminal::kMinRows && columns >= Terminal::kMinColumns;
+    }
+    // The screen rows shown: all 25, or on a terminal of 24 rows all but the
+    // top row or, where the page can spare it, the bottom row.
+    int shownRows() const { return std::min(rows, kRows); }
+    int firstRow(bool bottomRowGoes) const {
+        return rows >= kRows || bottomRowGoes ? 1 : kRows - rows + 1;
     }
 };
 
@@ -101,6 +117,15 @@ void writeAll(const char* bytes, std::size_t length) {
     }
 }
 
+void writeAll(std::string_view bytes) {
+    writeAll(bytes.data(), bytes.size());
+}
+
+// xterm's window operation that resizes the text area to rows and columns.
+std::string resizeRequest(int rows, int columns) {
+    return "\033[8;" + std::to_string(rows) + ";" + std::to_string(columns) + "t";
+}
+
 // What the signal handlers and the exit hook need to put the terminal back:
 // plain data, set up before any handler can run.
 struct RestoreState {
@@ -111,18 +136,30 @@ struct RestoreState {
     volatile sig_atomic_t inCurses = 0;
     volatile sig_atomic_t coloursWritten = 0;  // an SGR went out straight on page 0
     int resizePipe[2] = {-1, -1};
+    // The terminal was asked to grow to this size; while it has that size,
+    // it is asked for its old one back.
+    volatile sig_atomic_t grownRows = 0;
+    volatile sig_atomic_t grownColumns = 0;
+    char shrinkBack[32] = {};
+    std::size_t shrinkBackLength = 0;
 };
 
 RestoreState restore;
 
-// Async-signal-safe: only write() and tcsetattr().
+// Async-signal-safe: only write(), ioctl() and tcsetattr().
 void restoreTerminal() {
     if (!restore.active) return;
     if (restore.inCurses) writeAll(restore.leaveCurses, restore.leaveCursesLength);
     if (restore.coloursWritten) writeAll("\033[0m", 4);
+    winsize ws{};
+    if (restore.grownRows != 0 && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 &&
+        ws.ws_row == restore.grownRows && ws.ws_col == restore.grownColumns) {
+        writeAll(restore.shrinkBack, restore.shrinkBackLength);
+    }
     ::tcsetattr(STDIN_FILENO, TCSANOW, &restore.original);
     restore.inCurses = 0;
     restore.coloursWritten = 0;
+    restore.grownRows = 0;
 }
 
 int collectLeaveCurses(int c) {
@@ -140,6 +177,53 @@ const char* capability(const char* name) {
 
 void collectCapability(const char* name) {
     if (const char* value = capability(name)) tputs(value, 1, collectLeaveCurses);
+}
+
+// Sets the locale's character set for the terminal's text; true when it is
+// UTF-8. A UTF-8 locale that is named but not installed is taken as C.UTF-8.
+bool useLocaleCharacters() {
+    if (std::setlocale(LC_CTYPE, "") == nullptr) {
+        std::string name;
+        for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+            const char* value = std::getenv(variable);
+            if (value != nullptr && *value != '\0') {
+                name = value;
+                break;
+            }
+        }
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        bool utf8 =
+            name.find("utf-8") != std::string::npos || name.find("utf8") != std::string::npos;
+        if (utf8 && std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr) return true;
+        std::setlocale(LC_CTYPE, "C");
+    }
+    return std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0;
+}
+
+// The characters of the locale's single-byte set from 0x80 on, for typed keys.
+std::array<char32_t, 128> localeUpperHalf() {
+    std::array<char32_t, 128> characters{};
+    for (std::size_t i = 0; i < characters.size(); ++i) {
+        char byte = static_cast<char>(0x80 + i);
+        wchar_t wide = 0;
+        std::mbstate_t state{};
+        if (std::mbrtowc(&wide, &byte, 1, &state) == 1) characters[i] = static_cast<char32_t>(wide);
+    }
+    return characters;
+}
+
+// Terminals open with 24 rows as often as not: the one that takes window
+// operations grows by a row (and shows the whole screen once it says so with
+// SIGWINCH); the others keep theirs, and the top row is left out.
+void askForAllRows(Size size) {
+    int columns = std::max(size.columns, kColumns);
+    std::string back = resizeRequest(size.rows, size.columns);
+    std::copy(back.begin(), back.end(), restore.shrinkBack);
+    restore.shrinkBackLength = back.size();
+    restore.grownRows = kRows;
+    restore.grownColumns = columns;
+    writeAll(resizeRequest(kRows, columns));
 }
 
 std::string terminalType() {
@@ -252,12 +336,13 @@ private:
 // Full-screen mode on the alternate screen: drawing cells, colours, the cursor.
 class Terminal::Curses {
 public:
-    explicit Curses(int colours) : colours_(colours) {
+    Curses(int colours, bool utf8) : colours_(colours) {
         screen_ = newterm(nullptr, stdout, stdin);
         if (screen_ == nullptr) {
             throw TerminalError("Cannot set up the terminal for full-screen use.");
         }
         set_term(screen_);
+        makeGlyphs(utf8);
         // Input is read byte by byte elsewhere, so curses never looks at it;
         // curses keeps the raw modes as its own and sets them on every return.
         raw();
@@ -300,7 +385,7 @@ public:
 
     // Draws the page on view at the top left; `full` repaints every cell of
     // the terminal, as after a resize or on coming back from page 0.
-    void draw(const TextScreen& screen, bool full) {
+    void draw(const TextScreen& screen, bool full, bool bottomRowGoes) {
         Size size = terminalSize();
         if (full) {
             resize_term(size.rows, size.columns);
@@ -311,8 +396,9 @@ public:
         if (!size.fitsScreen()) {
             drawTooSmall(size);
         } else {
-            drawPage(screen);
-            placeCursor(screen);
+            int firstRow = size.firstRow(bottomRowGoes);
+            drawPage(screen, firstRow, firstRow + size.shownRows() - 1);
+            placeCursor(screen, firstRow, size.shownRows());
         }
         refresh();
     }
@@ -320,21 +406,57 @@ public:
     void ring() { beep(); }
 
 private:
-    void drawPage(const TextScreen& screen) {
-        int page = screen.viewPage();
-        cchar_t line[kColumns];
-        for (int row = 1; row <= kRows; ++row) {
-            for (int column = 1; column <= kColumns; ++column) {
-                Cell c = screen.cell(page, row, column);
-                wchar_t glyph[2] = {static_cast<wchar_t>(shownGlyph(c)), L'\0'};
-                auto [attributes, pair] = renditionFor(c.attr);
-                setcchar(&line[column - 1], glyph, attributes, pair, nullptr);
+    // How each CP437 byte is shown: in a UTF-8 locale as its own glyph; in
+    // any other as the same character of the locale's set, else as the
+    // terminal's line-drawing character, else as "?".
+    struct Glyph {
+        wchar_t character = L' ';
+        attr_t attributes = A_NORMAL;
+    };
+
+    void makeGlyphs(bool utf8) {
+        for (int byte = 0; byte < 256; ++byte) {
+            auto code = static_cast<std::uint8_t>(byte);
+            char32_t unicode = cp437ToUnicode(code);
+            Glyph& glyph = glyphs_[byte];
+            char vt100 = vt100LineDrawing(code);
+            if (utf8 || (unicode >= 0x20 && unicode < 0x7F) || inLocale(unicode)) {
+                glyph.character = static_cast<wchar_t>(unicode);
+            } else if (vt100 != 0) {
+                // The line-drawing character curses sends for the terminal,
+                // or its plain stand-in ("-", "|", "+") where it has none.
+                chtype drawn = NCURSES_ACS(vt100);
+                glyph.character = static_cast<wchar_t>(drawn & A_CHARTEXT);
+                glyph.attributes = drawn & A_ATTRIBUTES;
+            } else {
+                glyph.character = L'?';
             }
-            mvadd_wchnstr(row - 1, 0, line, kColumns);
         }
     }
 
-    void placeCursor(const TextScreen& screen) {
+    static bool inLocale(char32_t unicode) {
+        char bytes[MB_LEN_MAX];
+        std::mbstate_t state{};
+        return std::wcrtomb(bytes, static_cast<wchar_t>(unicode), &state) !=
+               static_cast<std::size_t>(-1);
+    }
+
+    void drawPage(const TextScreen& screen, int firstRow, int lastRow) {
+        int page = screen.viewPage();
+        cchar_t line[kColumns];
+        for (int row = firstRow; row <= lastRow; ++row) {
+            for (int column = 1; column <= kColumns; ++column) {
+                Cell c = screen.cell(page, row, column);
+                Glyph glyph = hidden(c) ? Glyph{} : glyphs_[c.ch];
+                wchar_t text[2] = {glyph.character, L'\0'};
+                auto [attributes, pair] = renditionFor(c.attr);
+                setcchar(&line[column - 1], text, attributes | glyph.attributes, pair, nullptr);
+            }
+            mvadd_wchnstr(row - firstRow, 0, line, kColumns);
+        }
+    }
+
+    void placeCursor(const TextScreen& screen, int firstRow, int shownRows) {
         if (!screen.cursorVisible()) {
             curs_set(0);
             return;
@@ -350,7 +472,8 @@ private:
             curs_set(1);
             curs_set(2);
         }
-        move(screen.cursorRow() - 1, screen.cursorColumn() - 1);
+        int row = std::clamp(screen.cursorRow() - firstRow, 0, shownRows - 1);
+        move(row, screen.cursorColumn() - 1);
     }
 
     void drawTooSmall(Size size) {
@@ -388,6 +511,7 @@ private:
     bool suspended_ = false;
     short pairs_[16][8] = {};
     short nextPair_ = 1;
+    Glyph glyphs_[256];
 };
 
 Terminal::Terminal(TextScreen& screen) : screen_(screen) {
@@ -408,6 +532,7 @@ Terminal::Terminal(TextScreen& screen) : screen_(screen) {
     collectCapability("sgr0");
     collectCapability("cnorm");
     collectCapability("rmcup");
+    for (char c : kMetaSendsEscapeOff) collectLeaveCurses(c);
     Size size = terminalSize();
     del_curterm(cur_term);
     if (!placesCursor) {
@@ -424,14 +549,15 @@ Terminal::Terminal(TextScreen& screen) : screen_(screen) {
         throw TerminalError(std::string("Cannot read the terminal's modes: ") +
                             std::strerror(errno));
     }
-    // Box pieces and accented letters go out as UTF-8, whatever the locale says.
-    std::setlocale(LC_CTYPE, "");
-    if (std::strcmp(::nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+    utf8_ = useLocaleCharacters();
+    if (!utf8_) decoder_.setSingleByteCharacters(localeUpperHalf());
+    decoder_.setReading(KeyReading::Commands);
 
     unsigned char leds = 0;
     consoleLocks_ = ::ioctl(STDIN_FILENO, KDGKBLED, &leds) == 0;
     hooks_ = std::make_unique<ProcessHooks>();
     restore.active = 1;
+    if (size.rows < kRows) askForAllRows(size);
     screen_.setObserver(this);
     if (screen_.viewPage() != 0) {
         try {
@@ -447,6 +573,7 @@ Terminal::Terminal(TextScreen& screen) : screen_(screen) {
 
 Terminal::~Terminal() {
     screen_.setObserver(nullptr);
+    if (inCurses_) leaveCurses();
     curses_.reset();
     restore.inCurses = 0;
     restoreTerminal();
@@ -458,7 +585,8 @@ Terminal::~Terminal() {
 // when the screen is presented: a page put on view and then completed (the
 // status line) goes out as one frame.
 void Terminal::enterCurses() {
-    if (!curses_) curses_ = std::make_unique<Curses>(colours_);
+    if (!curses_) curses_ = std::make_unique<Curses>(colours_, utf8_);
+    writeAll(kMetaSendsEscapeOn);
     restore.inCurses = 1;
     inCurses_ = true;
     fullDrawDue_ = true;
@@ -466,15 +594,24 @@ void Terminal::enterCurses() {
 
 void Terminal::leaveCurses() {
     curses_->suspend();
+    writeAll(kMetaSendsEscapeOff);
     inCurses_ = false;
     restore.inCurses = 0;
+}
+
+void Terminal::leaveOutBottomRow(int page) {
+    bottomRowGoes_.at(static_cast<std::size_t>(page)) = true;
+}
+
+void Terminal::setTypingLine(bool typing) {
+    decoder_.setReading(typing ? KeyReading::Line : KeyReading::Commands);
 }
 
 void Terminal::draw(bool full) {
     fullDrawDue_ = false;
     drawnRevision_ = screen_.revision();
     drawn_ = screen_.picture();
-    curses_->draw(screen_, full);
+    curses_->draw(screen_, full, bottomRowGoes_[screen_.viewPage()]);
 }
 
 void Terminal::render() {

@@ -6,9 +6,13 @@
 // manager started: while it is on view the terminal is left in its normal
 // mode for outside programs. Pages 1 to 3 are drawn on the alternate screen
 // in full-screen (curses) mode, entered whenever such a page comes on view;
-// the page is drawn at the next render, as every change is.
+// the page is drawn at the next render, as every change is. A terminal of
+// 24 rows is asked for a 25th; while it has only 24, a page is drawn without
+// its top row (the card screen's date, card count and clock), or without its
+// bottom row where it says so.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -31,13 +35,16 @@ struct TerminalError : std::runtime_error {
 // fatal signals, before anything else is printed.
 class Terminal : public Keyboard, public ScreenObserver {
 public:
-    static constexpr int kMinRows = kRows;
+    // A terminal of 24 rows, asked in vain for a 25th, shows rows 2 to 25.
+    static constexpr int kMinRows = kRows - 1;
     static constexpr int kMinColumns = kColumns;
 
     // Installs itself as the screen's observer. Throws TerminalError when
     // standard input or output is no terminal, the terminal cannot place the
-    // cursor (TERM=dumb), or it is smaller than 80 x 25. Draws without colours
-    // where the terminal has fewer than 8 or NO_COLOR is set.
+    // cursor (TERM=dumb), or it is smaller than 80 x 24. Draws without colours
+    // where the terminal has fewer than 8 or NO_COLOR is set, and in the
+    // locale's character set, with the terminal's line-drawing characters,
+    // where that is not UTF-8.
     explicit Terminal(TextScreen& screen);
     ~Terminal() override;
     Terminal(const Terminal&) = delete;
@@ -45,12 +52,18 @@ public:
 
     // Draws the page on view when the screen changed since it was last drawn.
     void render();
+    // On a terminal of 24 rows `page` is shown without its bottom row, not
+    // its top row: for a page whose rows above the bottom one all count.
+    void leaveOutBottomRow(int page);
 
     bool keyWaiting(std::chrono::milliseconds limit) override;
     // Switches Scroll Lock off on a Linux console.
     void clearScrollLock() override;
     // On a Linux console the lock states can be read, never waited for.
     bool locksNeedPolling() const override { return consoleLocks_; }
+    // While no line is typed, Alt sent with the eighth bit set is Alt, and
+    // Esc waits longer for a letter after it.
+    void setTypingLine(bool typing) override;
 
     void viewPageChanged(int page) override;
     void viewPageCleared(int page, std::uint8_t attribute) override;
@@ -75,6 +88,8 @@ private:
 
     TextScreen& screen_;
     int colours_ = 0;
+    bool utf8_ = true;  // the locale's character set is UTF-8
+    std::array<bool, kPageCount> bottomRowGoes_{};
     std::unique_ptr<ProcessHooks> hooks_;
     std::unique_ptr<Curses> curses_;  // made when a page other than 0 first comes on view
     bool inCurses_ = false;

@@ -1,6 +1,8 @@
 // A card manager without a terminal, as a process of its own for the fault
 // tests: it starts on QUIL.DAT in the current directory, runs one command
-// with scripted keys and quits. For each key it takes it prints the card
+// with scripted keys and quits. With "later" the command is not the first
+// change after opening, made on a file whose order is not yet known, but
+// one on a file known to be in name order, as every later change is. For each key it takes it prints the card
 // count and row 25 of the card screen, so a test sees every error report.
 #include <unistd.h>
 
@@ -89,6 +91,8 @@ int main(int argc, char** argv) {
     keys.type(" ");
     try {
         manager::startUp(session);
+        // A change of nothing makes the file's order known.
+        if (argc > 2 && std::string_view(argv[2]) == "later") session.cardFile.apply({});
         // What follows start-up is what the fault tests judge.
         ReportingKeyboard::report("STARTED\n");
         manager::runMainLoop(session);

@@ -202,9 +202,9 @@ TEST_F(SortCardFile, AFileOutOfOrderIsReplacedByItsSortedCopy) {
     auto expected = exchangeSorted(cardsNamed({"CLARK", "ADAMS", "BAKER"}));
     EXPECT_EQ(m.records(), expected);
     EXPECT_NE(inode(), before);
-    // The card file open now is the new one, and nothing but its lock is beside it.
+    // The card file open now is the new one, and nothing is beside it, not even its lock.
     EXPECT_EQ(m.session.cardFile.read(1), expected[0]);
-    EXPECT_EQ(directory(), (std::vector<std::string>{".QUIL.DAT.LCK", "QUIL.DAT"}));
+    EXPECT_EQ(directory(), (std::vector<std::string>{"QUIL.DAT"}));
     EXPECT_EQ(m.state().cardCount, 3);
     EXPECT_EQ(m.text(25, 2, 15), std::string(15, ' '));
     EXPECT_EQ(m.cell(25, 2).attr, colours(11, 1));

@@ -76,18 +76,26 @@ bool anErrorWasShown(const std::string& rows) {
 struct FaultCase {
     std::string command;
     Injection injection;
+    // Not the first change after opening, which checks the order as it
+    // copies, but a later one, which copies in the kernel.
+    bool later = false;
 };
 
+std::string nameOf(const FaultCase& c) {
+    return c.command + (c.later ? "_later_" : "_") + testNameOf(c.injection);
+}
+
 void PrintTo(const FaultCase& c, std::ostream* os) {
-    *os << c.command << "_" << testNameOf(c.injection);
+    *os << nameOf(c);
 }
 
 class EditUnderFaults : public testing::TestWithParam<FaultCase> {};
 
 ProgramResult runDriver(const fs::path& dir, const std::string& command,
-                        std::vector<std::string> wrapper = {}) {
+                        std::vector<std::string> wrapper = {}, bool later = false) {
     ProgramRun run;
     run.args = {command};
+    if (later) run.args.push_back("later");
     run.cwd = dir;
     // The leak check at the end makes system calls of its own.
     run.env = {{"ASAN_OPTIONS", "detect_leaks=0"}};
@@ -108,7 +116,7 @@ TEST_P(EditUnderFaults, LeaveTheOldFileOrTheNewOneAndSayWhich) {
         [&](const std::string& when) {
             writeFile(dir / "QUIL.DAT", before);
             return runDriver(dir.path(), c.command,
-                             straceWrapper(logs / "trace", c.injection, when, {}));
+                             straceWrapper(logs / "trace", c.injection, when, {}), c.later);
         },
         [&](const ProgramResult& r) {
             const std::string now = readFile(dir / "QUIL.DAT");
@@ -122,11 +130,13 @@ TEST_P(EditUnderFaults, LeaveTheOldFileOrTheNewOneAndSayWhich) {
                 EXPECT_EQ(readFile(dir / "QUIL.DAT"), now);
             } else if (c.injection.interrupts()) {
                 // Held back until the file is whole, then taken as ever: no
-                // copy is left, only the lock file and the listing of a card
-                // manager that did not quit.
+                // copy is left, only the listing of a card manager that did
+                // not quit and, when the signal came during the change, the
+                // lock file.
                 EXPECT_TRUE(r.status == 128 + SIGTERM || r.status == 128 + SIGHUP) << r.status;
-                EXPECT_EQ(entries(dir.path()),
-                          (std::vector<std::string>{".QUIL.DAT.LCK", "QUIL.DAT", "QUILFILE"}));
+                std::vector<std::string> left = entries(dir.path());
+                std::erase(left, ".QUIL.DAT.LCK");
+                EXPECT_EQ(left, (std::vector<std::string>{"QUIL.DAT", "QUILFILE"}));
                 EXPECT_EQ(runDriver(dir.path(), "").status, 0);
             } else {
                 EXPECT_EQ(r.status, 0) << r.out;
@@ -141,29 +151,28 @@ TEST_P(EditUnderFaults, LeaveTheOldFileOrTheNewOneAndSayWhich) {
 }
 
 std::vector<FaultCase> faultCases() {
-    const std::vector<Injection> injections{
-        {"write", "error=ENOSPC"},           {"copy_file_range", "error=ENOSPC"},
-        {"fsync", "error=EIO"},              {"rename", "error=EACCES"},
-        {"openat", "error=EMFILE"},          {"copy_file_range", "signal=KILL"},
-        {"fsync", "signal=KILL"},            {"rename", "signal=KILL"},
-        {"copy_file_range", "signal=TERM"},  {"fsync", "signal=HUP"},
+    // The first change copies through write, a later one through
+    // copy_file_range. An interrupt goes where only the change makes calls.
+    const std::vector<std::pair<Injection, bool>> injections{
+        {{"write", "error=ENOSPC"}, false},          {{"copy_file_range", "error=ENOSPC"}, true},
+        {{"fsync", "error=EIO"}, false},             {{"rename", "error=EACCES"}, false},
+        {{"openat", "error=EMFILE"}, false},         {{"write", "signal=KILL"}, false},
+        {{"copy_file_range", "signal=KILL"}, true},  {{"fsync", "signal=KILL"}, false},
+        {{"rename", "signal=KILL"}, false},          {{"copy_file_range", "signal=TERM"}, true},
+        {{"fsync", "signal=HUP"}, false},
     };
     std::vector<FaultCase> cases;
     for (const char* command : {"add", "modify", "delete", "import"}) {
-        for (Injection injection : injections) {
-            // A delete copies the cards it keeps without a write of its own.
-            if (std::string(command) == "delete" && injection.syscall == "write") continue;
+        for (auto [injection, later] : injections) {
             injection.after = "STARTED";
-            cases.push_back({command, injection});
+            cases.push_back({command, injection, later});
         }
     }
     return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, EditUnderFaults, testing::ValuesIn(faultCases()),
-                         [](const testing::TestParamInfo<FaultCase>& p) {
-                             return p.param.command + "_" + testNameOf(p.param.injection);
-                         });
+                         [](const testing::TestParamInfo<FaultCase>& p) { return nameOf(p.param); });
 
 }  // namespace
 }  // namespace quendle::test

@@ -183,7 +183,7 @@ TEST_F(ParametersFormTest, AFailedWriteKeepsTheOldFileWholeAndTheNewValuesInForc
     for (const auto& entry : std::filesystem::directory_iterator(m.dir.path())) {
         names.insert(entry.path().filename().string());
     }
-    EXPECT_EQ(names, (std::set<std::string>{".QUIL.DAT.LCK", "QUIL.DAT", "QUIL.PRM", "QUILFILE"}));
+    EXPECT_EQ(names, (std::set<std::string>{"QUIL.DAT", "QUIL.PRM", "QUILFILE"}));
 }
 
 // A directory, the current one, made read-only for as long as the object

@@ -119,7 +119,7 @@ TEST_F(LetterProgram, AFailureToWriteSkPrmIsReportedAndTheProgramIsNotStarted) {
     for (const auto& entry : std::filesystem::directory_iterator(m.dir.path())) {
         names.insert(entry.path().filename().string());
     }
-    EXPECT_EQ(names, (std::set<std::string>{".QUIL.DAT.LCK", "QUIL.DAT", "QUIL.PRM", "QUILFILE", "SK.PRM"}));
+    EXPECT_EQ(names, (std::set<std::string>{"QUIL.DAT", "QUIL.PRM", "QUILFILE", "SK.PRM"}));
 }
 
 TEST_F(LetterProgram, AMissingProgramLeavesTheCardScreenRebuiltWithoutAnError) {

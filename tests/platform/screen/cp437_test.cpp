@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
+
+#include "platform/screen/line_drawing.h"
 
 namespace quendle::platform {
 namespace {
@@ -46,6 +49,23 @@ TEST(Cp437, OtherCharactersHaveNoByte) {
     EXPECT_FALSE(unicodeToCp437(U'\0'));
     EXPECT_FALSE(unicodeToCp437(U'\x1b'));
     EXPECT_FALSE(unicodeToCp437(U'\U0001F600'));
+}
+
+// Every box piece, single, double or mixed, has a line-drawing character of
+// its shape; letters and blanks have none.
+TEST(Cp437, BoxPiecesHaveLineDrawingCharactersOfTheirShape) {
+    for (int byte = 0; byte < 256; ++byte) {
+        char32_t glyph = cp437ToUnicode(static_cast<std::uint8_t>(byte));
+        if (glyph >= U'\u2500' && glyph <= U'\u257F') {
+            EXPECT_NE(vt100LineDrawing(static_cast<std::uint8_t>(byte)), 0) << byte;
+        }
+    }
+    const std::pair<std::uint8_t, char> shapes[] = {
+        {218, 'l'}, {201, 'l'}, {214, 'l'}, {188, 'j'}, {190, 'j'}, {205, 'q'},
+        {186, 'x'}, {216, 'n'}, {204, 't'}, {181, 'u'}, {209, 'w'}, {208, 'v'},
+        {177, 'a'}, {24, '-'},  {'A', 0},   {0, 0},     {255, 0},   {129, 0},
+    };
+    for (auto [byte, drawing] : shapes) EXPECT_EQ(vt100LineDrawing(byte), drawing) << int(byte);
 }
 
 }  // namespace

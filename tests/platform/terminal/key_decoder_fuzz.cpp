@@ -14,6 +14,7 @@ namespace {
 
 using quendle::platform::Key;
 using quendle::platform::KeyDecoder;
+using quendle::platform::KeyReading;
 
 bool isPcKey(Key key) {
     if (!key.isExtended()) return key.scan == 0;
@@ -29,8 +30,10 @@ bool isPcKey(Key key) {
     return false;
 }
 
-std::vector<Key> decodeInPieces(std::string_view bytes, std::size_t pieceLength) {
+std::vector<Key> decodeInPieces(std::string_view bytes, std::size_t pieceLength,
+                                KeyReading reading) {
     KeyDecoder decoder;
+    decoder.setReading(reading);
     KeyDecoder::TimePoint at{};
     std::vector<Key> keys;
     for (std::size_t i = 0; i < bytes.size(); i += pieceLength) {
@@ -38,7 +41,7 @@ std::vector<Key> decodeInPieces(std::string_view bytes, std::size_t pieceLength)
         at += KeyDecoder::kSequenceTimeout - std::chrono::milliseconds{1};
         while (auto key = decoder.next()) keys.push_back(*key);
     }
-    decoder.expire(at + KeyDecoder::kSequenceTimeout);
+    decoder.expire(at + KeyDecoder::kAltEscapeTimeout);
     while (auto key = decoder.next()) keys.push_back(*key);
     // Nothing may stay pending for good: a key marks it.
     if (decoder.deadline()) keys.push_back(Key::extended(0));
@@ -52,11 +55,13 @@ namespace quendle::test {
 bool keyDecoderHolds(std::string_view input) {
     if (input.empty()) return true;
     std::string_view bytes = input.substr(1);
-    auto whole = decodeInPieces(bytes, bytes.size() + 1);
-    auto pieces = decodeInPieces(bytes, static_cast<unsigned char>(input[0]) % 8u + 1);
-    if (whole != pieces) return false;
-    for (Key key : whole) {
-        if (!isPcKey(key)) return false;
+    for (KeyReading reading : {KeyReading::Line, KeyReading::Commands}) {
+        auto whole = decodeInPieces(bytes, bytes.size() + 1, reading);
+        auto pieces = decodeInPieces(bytes, static_cast<unsigned char>(input[0]) % 8u + 1, reading);
+        if (whole != pieces) return false;
+        for (Key key : whole) {
+            if (!isPcKey(key)) return false;
+        }
     }
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 #include <string>
 #include <vector>
@@ -201,6 +202,124 @@ TEST(KeyDecoder, SequencesArrivingInPiecesAreJoined) {
     decoder.feed("\xc3", kStart);
     decoder.feed("\xbc", kStart + milliseconds{30});
     EXPECT_EQ(describe(drain(decoder)), describe({ch(129)}));
+}
+
+// Alt with the eighth bit set (xterm's default) arrives as a character of 0xE1
+// to 0xFA in UTF-8, or as that byte alone: an Alt letter while commands are
+// read, the character (or nothing) while a line is typed.
+TEST(KeyDecoder, EightBitAltLettersAreAltOnlyOutsideALine) {
+    struct EightBitCase {
+        const char* what;
+        std::string bytes;
+        std::vector<Key> commands;
+        std::vector<Key> line;
+    };
+    const EightBitCase cases[] = {
+        {"a, x and z as UTF-8",
+         "\xc3\xa1\xc3\xb8\xc3\xba",
+         {Key::alt('A'), Key::alt('X'), Key::alt('Z')},
+         {ch(160), ch(163)}},
+        {"as bytes, lead bytes and others",
+         "\xf8\xe1"
+         "a\xe8",
+         {Key::alt('X'), Key::alt('A'), ch('a'), Key::alt('H')},
+         {ch('a')}},
+        {"two leads in a row", "\xe1\xe1", {Key::alt('A'), Key::alt('A')}, {}},
+        {"with Shift or Caps Lock, as UTF-8 and as bytes",
+         "\xc3\x89\xc3\x98\xd8\xc1",
+         {Key::alt('I'), Key::alt('X'), Key::alt('X'), Key::alt('A')},
+         {ch(144)}},
+        {"characters outside the letters' range",
+         "\xc3\xbc\xc3\xa0\xc3\xbb\xfb",
+         {ch(129), ch(133), ch(150)},
+         {ch(129), ch(133), ch(150)}},
+        {"a character cut short after its first continuation",
+         "\xe2\x96"
+         "b",
+         {ch('b')},
+         {ch('b')}},
+    };
+    for (const auto& c : cases) {
+        for (KeyReading reading : {KeyReading::Commands, KeyReading::Line}) {
+            KeyDecoder decoder;
+            decoder.setReading(reading);
+            decoder.feed(c.bytes, kStart);
+            decoder.expire(kStart + kLong);
+            const auto& expected = reading == KeyReading::Commands ? c.commands : c.line;
+            EXPECT_EQ(describe(drain(decoder)), describe(expected))
+                << c.what << (reading == KeyReading::Commands ? " (commands)" : " (line)");
+        }
+    }
+}
+
+// A key decoded ahead is taken as the reading is when it is taken: what is
+// typed ahead into a field stays what it is.
+TEST(KeyDecoder, KeysTypedAheadTakeTheMeaningOfTheirReading) {
+    KeyDecoder decoder;
+    decoder.setReading(KeyReading::Commands);
+    decoder.feed("\xc3\xa1\xc3\xa9\xc3\xa9", kStart);
+    EXPECT_EQ(decoder.next(), Key::alt('A'));
+    decoder.setReading(KeyReading::Line);
+    EXPECT_EQ(describe(drain(decoder)), describe({ch(130), ch(130)}));
+
+    // A lone byte is no character of a line, and is passed over.
+    decoder.setReading(KeyReading::Commands);
+    decoder.feed("\xf8", kStart);
+    decoder.setReading(KeyReading::Line);
+    EXPECT_FALSE(decoder.hasKey());
+    EXPECT_EQ(describe(drain(decoder)), "");
+}
+
+TEST(KeyDecoder, WhileCommandsAreReadEscWaitsHalfASecondForALetter) {
+    const milliseconds kAfter{300};
+    const Case cases[] = {
+        {"a letter", "x", {Key::alt('X')}},
+        {"O, which begins a sequence when sent at once", "O", {Key::alt('O')}},
+        {"a bracket", "[A", {keys::kEsc, ch('['), ch('A')}},
+        {"a digit", "1", {keys::kEsc, ch('1')}},
+        {"an arrow key", "\x1b[A", {keys::kEsc, keys::kUp}},
+    };
+    for (const auto& c : cases) {
+        KeyDecoder decoder;
+        decoder.setReading(KeyReading::Commands);
+        decoder.feed("\x1b", kStart);
+        decoder.expire(kStart + kAfter);
+        EXPECT_FALSE(decoder.hasKey()) << c.what;
+        decoder.feed(c.bytes, kStart + kAfter);
+        decoder.expire(kStart + kAfter + kLong);
+        EXPECT_EQ(describe(drain(decoder)), describe(c.keys)) << c.what;
+    }
+
+    KeyDecoder decoder;
+    decoder.setReading(KeyReading::Commands);
+    decoder.feed("\x1b", kStart);
+    EXPECT_EQ(*decoder.deadline(), kStart + KeyDecoder::kAltEscapeTimeout);
+    decoder.feed("x", kStart + KeyDecoder::kAltEscapeTimeout);
+    EXPECT_EQ(describe(drain(decoder)), describe({keys::kEsc, ch('x')}));
+
+    // In a line Esc stays quick: Esc, then the letter.
+    decoder.setReading(KeyReading::Line);
+    decoder.feed("\x1b", kStart);
+    decoder.feed("x", kStart + kAfter);
+    EXPECT_EQ(describe(drain(decoder)), describe({keys::kEsc, ch('x')}));
+}
+
+// A single-byte character set (here Latin-1): each byte is its character,
+// and the letters' range is Alt while commands are read.
+TEST(KeyDecoder, BytesOfASingleByteCharacterSet) {
+    std::array<char32_t, 128> latin1{};
+    for (std::size_t i = 0; i < latin1.size(); ++i) latin1[i] = static_cast<char32_t>(0x80 + i);
+    for (KeyReading reading : {KeyReading::Commands, KeyReading::Line}) {
+        KeyDecoder decoder;
+        decoder.setSingleByteCharacters(latin1);
+        decoder.setReading(reading);
+        decoder.feed("\xfc\xe9\xc9\xa4\xe0", kStart);
+        bool line = reading == KeyReading::Line;
+        std::vector<Key> expected = {ch(129), line ? ch(130) : Key::alt('I'),
+                                     line ? ch(144) : Key::alt('I'), ch(133)};
+        EXPECT_EQ(describe(drain(decoder)), describe(expected));
+        EXPECT_FALSE(decoder.deadline());
+    }
 }
 
 TEST(KeyDecoder, RandomInputDecodesTheSameInPiecesIntoPcKeys) {

@@ -32,8 +32,9 @@ public:
         socket_ =
             "quendle-terminal-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
         writeFile(dir_ / "tmux.conf", "set -g default-terminal " + term + "\n");
-        tmux({"new-session", "-d", "-x", std::to_string(width), "-y", std::to_string(height),
-              command});
+        // A UTF-8 locale whatever the machine's; a command may set another.
+        tmux({"new-session", "-d", "-e", "LC_ALL=C.UTF-8", "-x", std::to_string(width), "-y",
+              std::to_string(height), command});
     }
 
     ~Tmux() { runCommand({"tmux", "-L", socket_, "kill-server"}); }
@@ -280,7 +281,7 @@ TEST_F(TerminalTest, ATooSmallWindowShowsANoticeUntilItGrows) {
     Tmux tmux(demoInShell(), 80, 25);
     ASSERT_TRUE(tmux.waitFor("LIGHT RED")) << tmux.text();
     tmux.resize(60, 20);
-    ASSERT_TRUE(tmux.waitFor("needs a terminal of 80 x 25")) << tmux.text();
+    ASSERT_TRUE(tmux.waitFor("needs a terminal of 80 x 24")) << tmux.text();
     EXPECT_EQ(tmux.text().find("LIGHT RED"), std::string::npos);
     tmux.resize(90, 30);
     ASSERT_TRUE(tmux.waitFor("LIGHT RED")) << tmux.text();
@@ -291,7 +292,7 @@ TEST_F(TerminalTest, ATooSmallWindowShowsANoticeUntilItGrows) {
     EXPECT_EQ(grid.at(26, 1), (Shown{" "}));
 }
 
-TEST_F(TerminalTest, ATerminalSmallerThan80By25IsRefused) {
+TEST_F(TerminalTest, ATerminalSmallerThan80By24IsRefused) {
     Tmux tmux(demoInShell(), 60, 20);
     ASSERT_TRUE(tmux.waitFor("demo-status=")) << tmux.text();
     std::string screen = tmux.joinedText();
