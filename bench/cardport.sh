@@ -45,10 +45,10 @@ peer() {  # INFORMAT INFILE OUTFORMAT OUTFILE: the peer's converter, which write
   abook --convert --informat "$1" --infile "$2" --outformat "$3" --outfile "$4"
 }
 
-best() {  # best of three runs of a command, in seconds
+best() {  # best of three runs of a command, in seconds; with fresh=1 no card file before
   local b=999999 start end
   for _ in 1 2 3; do
-    rm -f CARDS.DAT
+    [ "${fresh:-}" ] && rm -f CARDS.DAT
     start=$(date +%s%N)
     "$@" >/dev/null 2>&1
     end=$(date +%s%N)
@@ -69,7 +69,7 @@ for n in "$@"; do
   contacts "$n" > contacts.vcf
   size=$(stat -c %s contacts.vcf)
   cat_in=$(best sh -c 'cat contacts.vcf > copy.vcf')
-  import=$(best "$cardport" import contacts.vcf CARDS.DAT)
+  import=$(fresh=1 best "$cardport" import contacts.vcf CARDS.DAT)
   peer_import=$(best peer vcard contacts.vcf abook peer.abook)
   memory=$(peak "$cardport" import contacts.vcf CARDS.DAT)
   "$cardport" import contacts.vcf CARDS.DAT 2>/dev/null
