@@ -34,8 +34,7 @@ std::string_view textStart(std::string_view text) {
 template <typename Read>
 void withWholeText(const fs::path& source, ByteStream& in, Read read) {
     if (source == "-") {
-        const std::string text = in.readRest();
-        read(std::string_view(text));
+        read(in.readRest());
     } else {
         const FileText file(source);
         read(file.text());

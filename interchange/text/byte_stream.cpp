@@ -1,11 +1,13 @@
 #include "interchange/text/byte_stream.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "platform/os/error.h"
 
@@ -67,15 +69,31 @@ void ByteStream::readMore(std::size_t want) {
     }
 }
 
-std::string ByteStream::readRest() {
-    std::string text(available());
-    begin_ = end_;
-    while (!ended_) {
-        fill(1);
-        text.append(available());
+std::string_view ByteStream::readRest() {
+    std::size_t size = 0;
+    while (true) {
+        const std::string_view at = available();
+        if (size + at.size() > restRoom_) {
+            const std::size_t room =
+                std::max<std::size_t>(2 * restRoom_, size + at.size() + kBlock);
+            void* grown = rest_ == nullptr ? ::mmap(nullptr, room, PROT_READ | PROT_WRITE,
+                                                    MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                                           : ::mremap(rest_, restRoom_, room, MREMAP_MAYMOVE);
+            if (grown == MAP_FAILED) throw std::bad_alloc();
+            rest_ = grown;
+            restRoom_ = room;
+        }
+        std::memcpy(static_cast<char*>(rest_) + size, at.data(), at.size());
+        size += at.size();
         begin_ = end_;
+        if (ended_) break;
+        fill(1);
     }
-    return text;
+    return {static_cast<const char*>(rest_), size};
+}
+
+ByteStream::~ByteStream() {
+    if (rest_ != nullptr) ::munmap(rest_, restRoom_);
 }
 
 }  // namespace quendle::interchange

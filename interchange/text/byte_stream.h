@@ -29,8 +29,14 @@ public:
     std::string_view available() const { return {buffer_.get() + begin_, end_ - begin_}; }
     void consume(std::size_t count) { begin_ += count; }
 
-    // The rest of the source as one text, the bytes at hand included.
-    std::string readRest();
+    // The rest of the source as one text, the bytes at hand included; the
+    // view lasts as long as the stream. Its room grows in place, so the text
+    // is never held twice.
+    std::string_view readRest();
+
+    ~ByteStream();
+    ByteStream(const ByteStream&) = delete;
+    ByteStream& operator=(const ByteStream&) = delete;
 
 private:
     void readMore(std::size_t want);
@@ -43,6 +49,8 @@ private:
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     bool ended_ = false;
+    void* rest_ = nullptr;  // the mapping readRest() fills
+    std::size_t restRoom_ = 0;
 };
 
 }  // namespace quendle::interchange

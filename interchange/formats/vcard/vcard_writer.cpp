@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "interchange/formats/vcard/vcard.h"
+#include "interchange/formats/vcard/vcard_properties.h"
 #include "interchange/text/text_scan.h"
 #include "platform/screen/cp437.h"
 
@@ -84,10 +85,10 @@ void endLine(std::string& out, std::size_t start) {
 }
 
 // A property of card text values joined by ";".
-void appendProperty(std::string& out, std::string_view name,
+void appendProperty(std::string& out, VcardProperty property,
                     std::initializer_list<std::string_view> values) {
     const std::size_t start = out.size();
-    out += name;
+    out += vcardPropertyRow(property).name;
     out += ':';
     bool first = true;
     for (auto value : values) {
@@ -130,27 +131,28 @@ void appendVcard(std::string& out, const cardfile::CardRecord& record, std::stri
     // no parts of a person's name.
     const auto comma = name.find(", ");
     if (comma == std::string_view::npos || comma == 0) {
-        appendProperty(out, "FN", {name});
-        appendProperty(out, "N", {"", "", "", "", ""});
+        appendProperty(out, VcardProperty::FormattedName, {name});
+        appendProperty(out, VcardProperty::Name, {"", "", "", "", ""});
     } else {
         const auto family = name.substr(0, comma);
         const auto given = name.substr(comma + 2);
         const std::size_t start = out.size();
-        out += "FN:";
+        out += vcardPropertyRow(VcardProperty::FormattedName).name;
+        out += ':';
         appendText(out, given);
         out += ' ';
         appendText(out, family);
         endLine(out, start);
-        appendProperty(out, "N", {family, given, "", "", ""});
+        appendProperty(out, VcardProperty::Name, {family, given, "", "", ""});
     }
     if (!address.empty() || !city.empty() || !state.empty()) {
-        appendProperty(out, "ADR", {"", "", address, city, state, "", ""});
+        appendProperty(out, VcardProperty::Address, {"", "", address, city, state, "", ""});
     }
     // An empty first phone is written when there is a second, so that the
     // second comes back in its place.
-    if (!phone1.empty() || !phone2.empty()) appendProperty(out, "TEL", {phone1});
-    if (!phone2.empty()) appendProperty(out, "TEL", {phone2});
-    if (!note.empty()) appendProperty(out, "NOTE", {note});
+    if (!phone1.empty() || !phone2.empty()) appendProperty(out, VcardProperty::Phone, {phone1});
+    if (!phone2.empty()) appendProperty(out, VcardProperty::Phone, {phone2});
+    if (!note.empty()) appendProperty(out, VcardProperty::Note, {note});
     out += "END:VCARD\r\n";
 }
 
