@@ -50,6 +50,18 @@ void appendText(std::string& out, std::string_view cp437) {
     }();
     std::size_t run = 0;  // the start of the bytes that stand for themselves
     for (std::size_t i = 0; i < cp437.size(); ++i) {
+        // Eight plain ASCII bytes at a time: none below a blank, above "~",
+        // or one of the three escaped.
+        while (i + 8 <= cp437.size()) {
+            const std::uint64_t w = word::load(cp437.data() + i);
+            if ((w & word::kHighBits) | ((w - word::kOnes * 0x20) & ~w & word::kHighBits) |
+                word::lanesEqual(w, 0x7F) | word::lanesEqual(w, '\\') | word::lanesEqual(w, ',') |
+                word::lanesEqual(w, ';')) {
+                break;
+            }
+            i += 8;
+        }
+        if (i == cp437.size()) break;
         if (itself[static_cast<unsigned char>(cp437[i])]) continue;
         const Encoded& e = table[static_cast<unsigned char>(cp437[i])];
         out.append(cp437.substr(run, i - run));
