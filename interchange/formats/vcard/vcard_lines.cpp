@@ -206,7 +206,7 @@ void ContentLines::skipValue(bool softBreaks) {
 }
 
 bool splitContentLine(std::string_view line, ContentLine& out) {
-    const auto nameEnd = findAny(line, ";:");
+    const auto nameEnd = findEither(line, ';', ':');
     if (nameEnd == std::string_view::npos) return false;
     auto name = line.substr(0, nameEnd);
     const auto dot = name.rfind('.');
@@ -221,6 +221,7 @@ bool splitContentLine(std::string_view line, ContentLine& out) {
 
 Parameters readParameters(std::string_view parameters) {
     Parameters out;
+    if (parameters.empty()) return out;
     // Each parameter starts at a ";" outside quotes.
     auto pos = findUnquoted(parameters, ';');
     while (pos != std::string_view::npos) {
