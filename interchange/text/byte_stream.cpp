@@ -38,7 +38,7 @@ ByteStream::ByteStream(std::string_view bytes, std::string name)
       capacity_(bytes.size() + 1),
       end_(bytes.size()),
       ended_(true) {
-    std::memcpy(buffer_.get(), bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(buffer_.get(), bytes.data(), bytes.size());
 }
 
 std::string_view ByteStream::fill(std::size_t want) {
@@ -52,10 +52,10 @@ void ByteStream::readMore(std::size_t want) {
     const std::size_t needed = std::max(want, kBlock);
     if (capacity_ < needed) {
         std::unique_ptr<char[]> larger(new char[needed]);
-        std::memcpy(larger.get(), buffer_.get() + begin_, end_ - begin_);
+        if (end_ > begin_) std::memcpy(larger.get(), buffer_.get() + begin_, end_ - begin_);
         buffer_ = std::move(larger);
         capacity_ = needed;
-    } else {
+    } else if (end_ > begin_) {
         std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
     }
     end_ -= begin_;
@@ -83,7 +83,7 @@ std::string_view ByteStream::readRest() {
             rest_ = grown;
             restRoom_ = room;
         }
-        std::memcpy(static_cast<char*>(rest_) + size, at.data(), at.size());
+        if (!at.empty()) std::memcpy(static_cast<char*>(rest_) + size, at.data(), at.size());
         size += at.size();
         begin_ = end_;
         if (ended_) break;
