@@ -456,7 +456,7 @@ private:
                 card_.notKept.push_back("NOTE");
         }
         out.counts.propertiesNotKept = static_cast<std::int64_t>(card_.notKept.size());
-        out.notKept = card_.notKept;
+        out.notKept = std::move(card_.notKept);
         return out;
     }
 
