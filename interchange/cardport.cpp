@@ -18,7 +18,7 @@ std::string usage() {
            "       cardport export [--to " +
            formatNames(true) +
            "] CARDFILE [DEST]\n"
-           "       cardport sync CARDFILE VDIR\n"
+           "       cardport sync [--verbose] CARDFILE VDIR\n"
            "       cardport --help | --version\n";
 }
 
@@ -38,7 +38,8 @@ constexpr std::string_view kHelp =
     "                 .csv, .json, a directory for a vdir), else by the content;\n"
     "                 a SOURCE of \"-\" is standard input\n"
     "  --to FORMAT    the format written; else told by DEST's extension, else vcard\n"
-    "  --verbose      tell, card by card, what was shortened or not kept\n"
+    "  --verbose      tell, card by card, what was shortened or not kept, and\n"
+    "                 (sync) each card carried\n"
     "  --skip-bad     leave out a card that cannot be read, and bring in the\n"
     "                 others (without it nothing is written)\n"
     "  --help         show this help and exit\n"
@@ -121,9 +122,9 @@ int exportCommand(const std::vector<std::string>& args, int outputFd, std::ostre
 }
 
 int syncCommand(const std::vector<std::string>& args, int, std::ostream& err) {
-    const CommandLine line = parseCommand(args, "", false);
+    const CommandLine line = parseCommand(args, "", true);
     if (line.operands.size() != 2) throw UsageError{"sync needs a card file and a vdir"};
-    return syncCardFile(line.operands[0], line.operands[1], err);
+    return syncCardFile(line.operands[0], line.operands[1], line.verbose, err);
 }
 
 struct Command {

@@ -11,6 +11,7 @@
 #include "interchange/text/parse_error.h"
 #include "platform/os/dos_names.h"
 #include "platform/os/error.h"
+#include "platform/screen/cp437_encoder.h"
 
 namespace quendle::interchange {
 
@@ -18,15 +19,15 @@ namespace {
 
 using cardfile::CardRecord;
 
-constexpr std::string_view kFieldNames[cardfile::kFieldCount] = {
-    "name", "address", "city", "state", "phone 1", "phone 2", "note"};
-
 // "FILE:LINE: NAME: ..." for a card that lost something; nothing otherwise.
-void reportCard(std::ostream& err, const std::string& file, std::size_t place,
-                const ImportedCard& card) {
+// Without `verbose`, only the remarks that must always be heard. The name is
+// shown in the characters of the user's locale.
+void reportCard(std::ostream& err, const platform::Cp437Encoder& shown, const std::string& file,
+                std::size_t place, const ImportedCard& card, bool verbose) {
     const bool unnamed = card.record.kind() != cardfile::RecordKind::Live;
-    if (!unnamed && card.shortened.empty() && card.notKept.empty() &&
-        card.counts.replacedCharacters == 0 && card.namedAfter.empty()) {
+    if (!verbose) {
+        if (card.remarks.empty() || unnamed) return;
+    } else if (!unnamed && card.remarks.empty() && lossesOf(card).empty()) {
         return;
     }
     err << file << ':';
@@ -38,30 +39,15 @@ void reportCard(std::ostream& err, const std::string& file, std::size_t place,
         err << " no name, left out\n";
         return;
     }
-    err << ' ' << fieldText(card.record, cardfile::Field::Name);
+    err << ' '
+        << shown.encode(cardfile::trimTrailingSpaces(card.record.field(cardfile::Field::Name)));
     const char* between = ": ";
-    if (!card.namedAfter.empty()) {
-        err << between << "no name, named after " << card.namedAfter;
+    for (const auto& remark : card.remarks) {
+        err << between << remark;
         between = "; ";
     }
-    if (!card.shortened.empty()) {
-        err << between << "shortened";
-        for (std::size_t i = 0; i < card.shortened.size(); ++i) {
-            err << (i == 0 ? " " : ", ")
-                << kFieldNames[static_cast<std::size_t>(card.shortened[i])];
-        }
-        between = "; ";
-    }
-    if (!card.notKept.empty()) {
-        err << between << "not kept";
-        for (std::size_t i = 0; i < card.notKept.size(); ++i) {
-            err << (i == 0 ? " " : ", ") << card.notKept[i];
-        }
-        between = "; ";
-    }
-    if (card.counts.replacedCharacters > 0) {
-        err << between << counted(card.counts.replacedCharacters, "character", "characters")
-            << " replaced";
+    if (verbose) {
+        if (const std::string losses = lossesOf(card); !losses.empty()) err << between << losses;
     }
     err << '\n';
 }
@@ -71,6 +57,7 @@ void reportCard(std::ostream& err, const std::string& file, std::size_t place,
 int runImport(const ImportRequest& request, std::ostream& err) {
     CardBatch incoming;
     ImportSummary summary;
+    const auto shown = platform::Cp437Encoder::forLocale();
     const auto cardFile = platform::resolveDosName(request.cardFile.string());
     for (const auto& source : request.sources) {
         std::error_code error;
@@ -93,8 +80,7 @@ int runImport(const ImportRequest& request, std::ostream& err) {
             if (file != lastFile) place = 0;
             lastFile = file;
             ++place;
-            // A card named after something else is always told.
-            if (request.verbose || !card.namedAfter.empty()) reportCard(err, file, place, card);
+            reportCard(err, shown, file, place, card, request.verbose);
             summary.counts += card.counts;
             if (card.record.kind() == cardfile::RecordKind::Live) {
                 incoming.add(card.record);

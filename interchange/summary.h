@@ -7,6 +7,7 @@
 
 #include "interchange/card_merge.h"
 #include "interchange/text/card_text.h"
+#include "interchange/text/imported_card.h"
 
 namespace quendle::interchange {
 
@@ -21,8 +22,13 @@ struct ImportSummary {
 std::string counted(std::int64_t n, std::string_view one, std::string_view many);
 
 // "3 cards added, 1 already present, 0 fields shortened, 2 properties not
-// kept, 1 character replaced", and ", 1 card without a name left out" when
-// there is one, ", 1 bad card left out" likewise.
+// kept, 1 character replaced", then, when there are any, ", 1 phone too long,
+// left empty", ", 1 card without a name named from its organisation, e-mail
+// or number", ", 1 card without a name left out" and ", 1 bad card left out".
 std::string describe(const ImportSummary& summary);
+
+// What a card brought in lost: "shortened name; not kept EMAIL, BDAY; 1
+// character replaced", each part only when there is one; empty for none.
+std::string lossesOf(const ImportedCard& card);
 
 }  // namespace quendle::interchange

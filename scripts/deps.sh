@@ -37,6 +37,8 @@ command -v khard >/dev/null || need+=(khard)
 # cardport sync's end-to-end test: a CardDAV server and vdirsyncer.
 command -v radicale >/dev/null || need+=(radicale)
 command -v vdirsyncer >/dev/null || need+=(vdirsyncer)
+# The sync set-up test checks the timer units of cardport(1) with systemd-analyze.
+command -v systemd-analyze >/dev/null || need+=(systemd)
 # The checks of scripts/test.sh: the format of every source.
 command -v clang-format >/dev/null || need+=(clang-format)
 # The benchmarks (bench/, run by hand): Google Benchmark, peak memory by

@@ -53,7 +53,7 @@ bool isVcardText(std::string_view start) {
 
 void readVcardSource(const fs::path&, ByteStream* in, const CardTaker& take,
                      const BadCard* onBadCard) {
-    forEachVcard(
+    streamVcards(
         *in, [&](ImportedCard&& card) { take(in->name(), std::move(card)); }, onBadCard);
 }
 

@@ -17,9 +17,9 @@ struct ImportedCard {
     std::size_t line = 0;  // where the card begins in its source
     std::vector<cardfile::Field> shortened;
     std::vector<std::string> notKept;  // names of the properties not kept
-    // What gave the name of a card that had none ("its organisation", "its
-    // e-mail address", "its number"); empty for a card named by its source.
-    std::string_view namedAfter;
+    // What the card lost or was given that the user must hear of even
+    // without --verbose: "phone 1 too long", "named from its e-mail address".
+    std::vector<std::string> remarks;
 };
 
 }  // namespace quendle::interchange

@@ -87,10 +87,11 @@ TEST(CardportImport, SummaryAndCardByCardReport) {
     EXPECT_EQ(r.err,
               "in.vcf:1: Lee, Ann: shortened note; not kept EMAIL\n"
               "in.vcf:8: Dogan: 1 character replaced\n"
-              "in.vcf:12: nobody@example.org: no name, named after its e-mail address\n"
+              "in.vcf:12: nobody@example.org: named from its e-mail address\n"
               "in.vcf:16: no name, left out\n"
               "cardport: 3 cards added, 0 already present, 1 field shortened, 2 properties not "
-              "kept, 1 character replaced, 1 card without a name left out\n");
+              "kept, 1 character replaced, 1 card without a name named from its organisation, "
+              "e-mail or number, 1 card without a name left out\n");
     EXPECT_EQ(readFile(dir / "CARDS.DAT"),
               bytesOf({record({"Dogan"}),
                        record({"Lee, Ann", "", "", "", "555", "",
@@ -108,7 +109,8 @@ TEST(CardportImport, TheSameSourceTwiceChangesNothing) {
     EXPECT_TRUE(
         r.err.ends_with("cardport: 0 cards added, 6 already present, 2 fields shortened, 4 "
                         "properties not kept, 2 characters replaced, 2 cards without "
-                        "a name left out\n"))
+                        "a name named from its organisation, e-mail or number, 2 cards "
+                        "without a name left out\n"))
         << r.err;
     EXPECT_EQ(readFile(dir / "CARDS.DAT"), once);
 }
@@ -172,8 +174,9 @@ TEST(Cardport, SymbolicLinksStayAndTheFilesTheyLeadToAreReplaced) {
     std::filesystem::create_symlink("real/out.csv", dir / "out.csv");
     EXPECT_EQ(cardport(dir, {"export", "LINK.DAT", "out.csv"}).status, 0);
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "out.csv"));
-    EXPECT_EQ(readFile(dir / "real" / "out.csv"),
-              "Name,Address,City,State,Phone 1,Phone 2,Note\r\nAl,,,,,,\r\nBOB,,,,,,\r\n");
+    EXPECT_EQ(
+        readFile(dir / "real" / "out.csv"),
+        "Name,Address,City,State,Postal Code,Phone 1,Phone 2,Note\r\nAl,,,,,,,\r\nBOB,,,,,,,\r\n");
 }
 
 TEST(CardportImport, ADiskFailureWritesNothing) {
@@ -308,9 +311,10 @@ TEST(CardportImport, StandardInputIsASource) {
     auto r = runProgram("cardport", run);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err,
-              "standard input:12: nobody@example.org: no name, named after its e-mail address\n"
+              "standard input:12: nobody@example.org: named from its e-mail address\n"
               "cardport: 3 cards added, 0 already present, 1 field shortened, 2 properties not "
-              "kept, 1 character replaced, 1 card without a name left out\n");
+              "kept, 1 character replaced, 1 card without a name named from its organisation, "
+              "e-mail or number, 1 card without a name left out\n");
     writeFile(dir / "in.vcf", kTwoCards);
     EXPECT_EQ(cardport(dir, {"import", "in.vcf", "FILE.DAT"}).status, 0);
     EXPECT_EQ(readFile(dir / "CARDS.DAT"), readFile(dir / "FILE.DAT"));

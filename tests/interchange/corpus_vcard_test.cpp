@@ -39,8 +39,8 @@ struct Expected {
     Strings report;              // --verbose's lines, without the file's name
 };
 
-// Numbers that do not fit their 14 characters are cut and postal codes are
-// not kept, as the reader does today: amend those rows with the rule.
+// Regenerated from a run when a mapping rule changes on purpose, and read
+// over: no number with digits missing, no value arriving as a wrong one.
 const Expected kArrivals[] = {
     {"ez-vcard/John_Doe_ANDROID.vcf",
      {{"jane.doe@company.com", "", "", "", "", ""},
@@ -77,8 +77,8 @@ const Expected kArrivals[] = {
        "\xa5"
        "",
        "55556666", "", "", "", ""}},
-     {"1: john.doe@company.com: no name, named after its e-mail address; not kept CATEGORIES",
-      "6: jane.doe@company.com: no name, named after its e-mail address; not kept CATEGORIES",
+     {"1: john.doe@company.com: named from its e-mail address; not kept CATEGORIES",
+      "6: jane.doe@company.com: named from its e-mail address; not kept CATEGORIES",
       "11: \xc3"
       "\x91"
       " \xc3"
@@ -135,8 +135,8 @@ const Expected kArrivals[] = {
      {{"Doe, john", "96123456789", "", "", "", ""}},
      {"1: Doe, john: not kept ORG, PHOTO"}},
     {"ez-vcard/John_Doe_EVOLUTION.vcf",
-     {{"Doe, John Richter, James", "9056661234", "9055551234", "15 Crescent moon drive", "Albaney",
-       "New York"}},
+     {{"Doe, John Richter, James", "9056661234", "9055551234", "15 Crescent moon drive",
+       "Albaney 12345", "New York"}},
      {"1: Doe, John Richter, James: shortened note; not kept X-COUCHDB-APPLICATION-ANNOTATIONS, "
       "X-AIM, URL, X-EVOLUTION-FILE-AS, NICKNAME, X-EVOLUTION-SPOUSE, ORG, TITLE, "
       "X-EVOLUTION-MANAGER, X-EVOLUTION-ASSISTANT, CATEGORIES, EMAIL, BDAY, "
@@ -148,24 +148,24 @@ const Expected kArrivals[] = {
       "X-PHONETIC-LAST-NAME, EMAIL, ORG, TITLE, BDAY, URL, X-ABDATE, X-ABLABEL, X-ABRELATEDNAMES, "
       "X-ABLABEL, N"}},
     {"ez-vcard/John_Doe_IPHONE.vcf",
-     {{"Doe, John Richter James", "9055551234", "9056661234", "Silicon Alley 5,", "New York",
+     {{"Doe, John Richter James", "9055551234", "9056661234", "Silicon Alley 5,", "New York 12345",
        "New York"}},
      {"1: Doe, John Richter James: not kept NICKNAME, ORG, TITLE, EMAIL, X-ABLABEL, X-ABADR, "
       "X-ABADR, URL, X-ABLABEL, BDAY, PHOTO, N, ADR, ADR, TEL, TEL, TEL, TEL, TEL"}},
     {"ez-vcard/John_Doe_LOTUS_NOTES.vcf",
-     {{"Doe, John Johny", "12122043", "0012125557", "25334, South cresent drive, Bu", "New York",
-       "New York"}},
-     {"1: Doe, John Johny: shortened address, phone 1, phone 2, note; not kept NICKNAME, ORG, "
-      "TITLE, EMAIL, EMAIL, URL, X-ABLABEL, BDAY, PHOTO, X-ABUID, GEO, CLASS, PROFILE, TZ, LABEL, "
-      "SORT-STRING, ROLE, X-GENERATOR, SOURCE, MAILER, NAME, X-LONG-STRING, N, ADR"}},
+     {{"Doe, John Johny", "121220434456", "0012125557777", "25334, South cresent drive, Bu",
+       "New York NYC887", "New York"}},
+     {"1: Doe, John Johny: shortened address, note; not kept NICKNAME, ORG, TITLE, EMAIL, EMAIL, "
+      "URL, X-ABLABEL, BDAY, PHOTO, X-ABUID, GEO, CLASS, PROFILE, TZ, LABEL, SORT-STRING, ROLE, "
+      "X-GENERATOR, SOURCE, MAILER, NAME, X-LONG-STRING, N, ADR"}},
     {"ez-vcard/John_Doe_MAC_ADDRESS_BOOK.vcf",
-     {{"Doe, John Richter,James", "9057771234", "9056661234", "Silicon Alley 5,", "New York",
+     {{"Doe, John Richter,James", "9057771234", "9056661234", "Silicon Alley 5,", "New York 12345",
        "New York"}},
      {"1: Doe, John Richter,James: shortened note; not kept NICKNAME, X-PHONETIC-FIRST-NAME, "
       "X-PHONETIC-LAST-NAME, ORG, TITLE, EMAIL, X-ABLABEL, X-ABADR, X-ABADR, URL, X-ABLABEL, BDAY, "
       "PHOTO, X-ABRELATEDNAMES, X-ABLABEL, X-ABUID, N, ADR, ADR, TEL, TEL, TEL, TEL, TEL"}},
     {"ez-vcard/John_Doe_MS_OUTLOOK.vcf",
-     {{"Doe, John Richter,James", "9055551234", "9056661234", "Cresent moon drive", "Albaney",
+     {{"Doe, John Richter,James", "9055551234", "9056661234", "Cresent moon drive", "Albaney 12345",
        "New York"}},
      {"1: Doe, John Richter,James: shortened note; not kept NICKNAME, ORG, TITLE, LABEL, LABEL, "
       "X-MS-OL-DEFAULT-POSTAL-ADDRESS, URL, ROLE, BDAY, X-MS-ANNIVERSARY, EMAIL, X-MS-IMADDRESS, "
@@ -207,7 +207,7 @@ const Expected kArrivals[] = {
       "X-PHONETIC-LAST-NAME, EMAIL, X-ICQ, X-ABLABEL, X-ABLABEL, ORG, TITLE, BDAY, URL, X-ABLABEL, "
       "X-ABDATE, X-ABLABEL, X-ABRELATEDNAMES, X-ABLABEL, X-ABRELATEDNAMES, X-ABLABEL, ADR"}},
     {"ez-vcard/gmail-single2.vcf",
-     {{"Test, VCard", "5555551111", "5555551112", "111 Main St", "NY", "New York"}},
+     {{"Test, VCard", "5555551111", "5555551112", "111 Main St", "NY 10011", "New York"}},
      {"1: Test, VCard: shortened note; not kept NICKNAME, X-PHONETIC-FIRST-NAME, "
       "X-PHONETIC-LAST-NAME, EMAIL, EMAIL, EMAIL, EMAIL, EMAIL, X-ABLABEL, X-GTALK, X-AIM, "
       "X-YAHOO, X-SKYPE, X-QQ, X-MSN, X-ICQ, X-JABBER, X-ABLABEL, X-ABLABEL, X-ABLABEL, ORG, "
@@ -218,34 +218,35 @@ const Expected kArrivals[] = {
       "X-ABLABEL, X-ABRELATEDNAMES, X-ABLABEL, X-ABRELATEDNAMES, X-ABLABEL, X-ABRELATEDNAMES, "
       "X-ABLABEL, X-ABRELATEDNAMES, X-ABLABEL, X-ABRELATEDNAMES, X-ABLABEL, X-ABRELATEDNAMES, "
       "X-ABLABEL, X-ABRELATEDNAMES, X-ABLABEL, X-ABRELATEDNAMES, X-ABLABEL, ADR, ADR, ADR, ADR, "
-      "ADR, TEL, TEL, TEL, TEL, TEL, TEL, TEL, TEL, TEL"}},
+      "TEL, TEL, TEL, TEL, TEL, TEL, TEL, TEL, TEL"}},
     {"ez-vcard/issue114.vcf",
      {{"Dummy, Dummy", "49123456789", "49987654321", "Dummy-Dummy-Strasse 1, BHG01:", "Bad Homburg",
-       ""}},
+       "61352"}},
      {"1: Dummy, Dummy: not kept ORG, EMAIL, ADR"}},
     {"ez-vcard/outlook-2003.vcf",
-     {{"Doe, John", "", "", "123 Main St, TheOffice", "Austin", "TX"}},
+     {{"Doe, John", "", "", "123 Main St, TheOffice", "Austin", "TX 12345"}},
      {"1: Doe, John: shortened note; not kept NICKNAME, ORG, TITLE, LABEL, URL, ROLE, BDAY, KEY, "
       "EMAIL, FBURL, N, ADR, TEL, TEL"}},
     {"ez-vcard/outlook-2007.vcf",
      {{"Angstadt, Michael", "1115551111", "1115552222", "222 Broadway, TheOffice", "New York",
-       "NY"}},
+       "NY 99999"}},
      {"1: Angstadt, Michael: shortened note; not kept NICKNAME, ORG, TITLE, X-MS-TEL, LABEL, "
       "X-MS-OL-DEFAULT-POSTAL-ADDRESS, URL, URL, ROLE, BDAY, X-MS-ANNIVERSARY, KEY, EMAIL, "
       "X-MS-IMADDRESS, PHOTO, X-MS-OL-DESIGN, X-MS-MANAGER, X-MS-ASSISTANT, X-MS-SPOUSE, FBURL, N, "
       "ADR, TEL, TEL; 1 character replaced"}},
     {"ez-vcard/rfc2426-example.vcf",
-     {{"Frank Dawson", "1919676951", "1919676956", "6544 Battleford Drive", "Raleigh", "NC"},
-      {"Tim Howes", "1415937341", "1415528416", "501 E. Middlefield Rd.", "Mountain View", "CA"}},
-     {"1: Frank Dawson: shortened phone 1, phone 2; not kept ORG, EMAIL, EMAIL, URL, ADR",
-      "13: Tim Howes: shortened phone 1, phone 2; not kept ORG, EMAIL, ADR"}},
+     {{"Frank Dawson", "19196769515", "19196769564", "6544 Battleford Drive", "Raleigh", "NC"},
+      {"Tim Howes", "14159373419", "14155284164", "501 E. Middlefield Rd.", "Mountain View",
+       "CA 94043"}},
+     {"1: Frank Dawson: not kept ORG, EMAIL, EMAIL, URL, ADR",
+      "13: Tim Howes: not kept ORG, EMAIL, ADR"}},
     {"ez-vcard/rfc6350-example.vcf",
-     {{"Perreault, Simon", "1418656925", "1418262650", "2875 Laurier, Suite D2-630", "Quebec",
-       "QC"}},
-     {"1: Perreault, Simon: shortened phone 1, phone 2; not kept BDAY, ANNIVERSARY, GENDER, LANG, "
-      "LANG, ORG, EMAIL, GEO, KEY, TZ, URL, N, ADR"}},
+     {{"Perreault, Simon", "14186569254", "14182626501", "2875 Laurier, Suite D2-630",
+       "Quebec G1V 2M2", "QC"}},
+     {"1: Perreault, Simon: not kept BDAY, ANNIVERSARY, GENDER, LANG, LANG, ORG, TEL, EMAIL, GEO, "
+      "KEY, TZ, URL, N, ADR"}},
     {"ez-vcard/thunderbird-MoreFunctionsForAddressBook-extension.vcf",
-     {{"Doe, John", "5555551111", "5555552222", "Suite 100, 222 Broadway", "New York", "NY"}},
+     {{"Doe, John", "5555551111", "5555552222", "Suite 100, 222 Broadway", "New York", "NY 98765"}},
      {"1: Doe, John: shortened note; not kept ORG, NICKNAME, EMAIL, EMAIL, EMAIL, EMAIL, EMAIL, "
       "URL, TITLE, URL, CATEGORIES, X-SPOUSE, BDAY, X-ANNIVERSARY, PHOTO, ADR, ADR, TEL, TEL, "
       "TEL"}},
@@ -290,7 +291,7 @@ const Expected kArrivals[] = {
      {{"with photo v4", "", "", "", "", ""}},
      {"1: with photo v4: shortened note; not kept PHOTO"}},
     {"khard/post.vcf",
-     {{"With post address", "", "", "Main Street 1, Ext", "The City", "SomeStat"}},
+     {{"With post address", "", "", "Main Street 1, Ext", "The City 00000", "SomeStat"}},
      {"1: With post address: shortened state; not kept ADR"}},
     {"khard/tel-value-uri.vcf", {{"bug 195", "67545678", "", "", "", ""}}, {}},
     {"khard/text-bday.vcf",
@@ -300,14 +301,14 @@ const Expected kArrivals[] = {
      {{"Surname, Name", "", "", "", "", ""}},
      {"1: Surname, Name: not kept EMAIL"}},
     {"vobject/simple_3_0_test.vcf",
-     {{"Knudson, Daffy Duck (with Bugs", "01027654", "01055555", "Haight Street 512;, Escape, Te",
-       "Novosibirsk", ""}},
-     {"1: Knudson, Daffy Duck (with Bugs: shortened name, address, phone 1, phone 2; not kept "
-      "NICKNAME, BDAY, ACCOUNT, ORG, ADR, TEL"}},
+     {{"Knudson, Daffy Duck (with Bugs", "01027654321", "01055555555",
+       "Haight Street 512;, Escape, Te", "Novosibirsk", "80214"}},
+     {"1: Knudson, Daffy Duck (with Bugs: shortened name, address; not kept NICKNAME, BDAY, "
+      "ACCOUNT, ORG, ADR, TEL"}},
     {"vobject/vcard_with_groups.vcf",
-     {{"Berger, Meister", "49358112345", "", "", "", ""}},
-     {"1: Berger, Meister: shortened phone 1, note; not kept SOURCE, NAME, BDAY, O, TITLE, TITLE, "
-      "EMAIL, LABEL"}}};
+     {{"Berger, Meister", "493581123456", "", "", "", ""}},
+     {"1: Berger, Meister: shortened note; not kept SOURCE, NAME, BDAY, O, TITLE, TITLE, EMAIL, "
+      "LABEL"}}};
 
 ProgramResult cardport(const TempDir& dir, Strings args) {
     ProgramRun run;

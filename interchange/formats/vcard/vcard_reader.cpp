@@ -10,7 +10,10 @@
 #include "interchange/formats/vcard/vcard_lines.h"
 #include "interchange/formats/vcard/vcard_properties.h"
 #include "interchange/formats/vcard/vcard_values.h"
+#include "interchange/text/fallback_name.h"
 #include "interchange/text/parse_error.h"
+#include "interchange/text/phone_field.h"
+#include "interchange/text/postal_code.h"
 #include "interchange/text/text_scan.h"
 #include "platform/os/dos_names.h"
 
@@ -313,6 +316,12 @@ private:
                 if (parameters.uriValue && phone.size() >= 4 &&
                     equalsIgnoreCase(std::string_view(phone).substr(0, 4), "tel:")) {
                     phone.erase(0, 4);
+                    // The URI's parameters (";ext=102") are no part of the
+                    // number: not kept.
+                    if (const auto at = phone.find(';'); at != std::string::npos) {
+                        phone.erase(at);
+                        card_.notKept.push_back("TEL");
+                    }
                 }
                 break;
             }
@@ -371,32 +380,34 @@ private:
         return text_;
     }
 
-    // The card's name: an organisation's own; a person's from N, else FN; a
-    // card with neither is named after its organisation, else its mail
-    // address, else its number, and says so.
-    std::string chosenName(ImportedCard& out) {
+    // The card's name as its source gives it: an organisation's own, else a
+    // person's from N, else FN.
+    std::string chosenName() {
         if (card_.organisation && !isBlank(organisationName())) {
             keptAfterAll("ORG");
             return text_;
         }
         if (card_.organisation && !isBlank(formattedName())) return text_;
-        if (const std::string& name = nameOf(); !isBlank(name)) return name;
-        if (!isBlank(organisationName())) {
-            keptAfterAll("ORG");
-            out.namedAfter = "its organisation";
-            return text_;
-        }
-        if (card_.hasEmail && !isBlank(card_.email)) {
-            keptAfterAll("EMAIL");
-            out.namedAfter = "its e-mail address";
-            return card_.email;
-        }
+        return nameOf();
+    }
+
+    // A card with no name is named from its organisation, else its mail
+    // address, else its number, and says so.
+    void nameFromTheRest(ImportedCard& out) {
+        const std::string organisation = organisationName();
         card_.phones.sortByPreference();
-        if (card_.phones.size() > 0 && !isBlank(card_.phones[0].value)) {
-            out.namedAfter = "its number";
-            return card_.phones[0].value;
+        const std::string_view number =
+            card_.phones.size() > 0 ? std::string_view(card_.phones[0].value) : "";
+        switch (nameFromOthers(out, organisation, card_.hasEmail ? card_.email : "", number)) {
+            case NameSource::Organisation:
+                keptAfterAll("ORG");
+                break;
+            case NameSource::Email:
+                keptAfterAll("EMAIL");
+                break;
+            default:
+                break;
         }
-        return {};
     }
 
     // A property counted as not kept that gave the card its name after all.
@@ -423,7 +434,8 @@ private:
         ImportedCard out;
         out.line = card_.line;
         out.uid = card_.uid;
-        setField(out, Field::Name, chosenName(out));
+        setField(out, Field::Name, chosenName());
+        nameFromTheRest(out);
 
         card_.addresses.sortByPreference();
         if (card_.addresses.size() > 0) {
@@ -435,7 +447,8 @@ private:
             setField(out, Field::Address, text_);
             setField(out, Field::City, parts_[3]);
             setField(out, Field::State, parts_[4]);
-            if (!isBlank(parts_[0]) || !isBlank(parts_[5]) || !isBlank(parts_[6]) || count > 7) {
+            const bool codeKept = keepPostalCode(out, parts_[5]);
+            if (!isBlank(parts_[0]) || !codeKept || !isBlank(parts_[6]) || count > 7) {
                 card_.notKept.push_back("ADR");
             }
             for (std::size_t i = 1; i < card_.addresses.size(); ++i) card_.notKept.push_back("ADR");
@@ -444,7 +457,7 @@ private:
         card_.phones.sortByPreference();
         for (std::size_t i = 0; i < card_.phones.size(); ++i) {
             if (i < 2)
-                setField(out, i == 0 ? Field::Phone1 : Field::Phone2, card_.phones[i].value);
+                setPhoneText(out, i == 0 ? Field::Phone1 : Field::Phone2, card_.phones[i].value);
             else
                 card_.notKept.push_back("TEL");
         }
@@ -475,17 +488,22 @@ private:
 
 }  // namespace
 
-void forEachVcard(ByteStream& in, const std::function<void(ImportedCard&&)>& take,
+void streamVcards(ByteStream& in, const std::function<void(ImportedCard&&)>& take,
                   const BadCard* onBadCard) {
     // A byte order mark is passed over.
     if (in.fill(3).starts_with("\xEF\xBB\xBF")) in.consume(3);
     CardReader(in, onBadCard).readAll(take);
 }
 
+void forEachVcard(std::string_view text, std::string_view sourceName,
+                  const std::function<void(ImportedCard&&)>& take) {
+    ByteStream in(text, std::string(sourceName));
+    streamVcards(in, take);
+}
+
 std::vector<ImportedCard> readVcards(std::string_view text, std::string_view sourceName) {
     std::vector<ImportedCard> cards;
-    ByteStream in(text, std::string(sourceName));
-    forEachVcard(in, [&](ImportedCard&& card) { cards.push_back(std::move(card)); });
+    forEachVcard(text, sourceName, [&](ImportedCard&& card) { cards.push_back(std::move(card)); });
     return cards;
 }
 

@@ -5,6 +5,7 @@
 
 #include "interchange/formats/vcard/vcard.h"
 #include "interchange/formats/vcard/vcard_properties.h"
+#include "interchange/text/postal_code.h"
 #include "interchange/text/text_scan.h"
 #include "platform/screen/cp437.h"
 
@@ -41,7 +42,9 @@ const std::array<Encoded, 256>& escapedUtf8() {
     return table;
 }
 
-void appendText(std::string& out, std::string_view cp437) {
+}  // namespace
+
+void appendVcardText(std::string& out, std::string_view cp437) {
     const auto& table = escapedUtf8();
     static const auto itself = [&] {
         std::array<bool, 256> t{};
@@ -71,13 +74,15 @@ void appendText(std::string& out, std::string_view cp437) {
     out.append(cp437.substr(run));
 }
 
+namespace {
+
 bool isContinuationByte(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
-// Folds the line that begins at `start` of `out` so that no line passes 75
-// bytes and no character is split, and ends it with CR LF.
-void endLine(std::string& out, std::size_t start) {
+}  // namespace
+
+void endVcardLine(std::string& out, std::size_t start) {
     if (out.size() - start > kFoldAt) {
         const std::string line = out.substr(start);
         out.resize(start);
@@ -96,6 +101,8 @@ void endLine(std::string& out, std::size_t start) {
     out += "\r\n";
 }
 
+namespace {
+
 // A property of card text values joined by ";".
 void appendProperty(std::string& out, VcardProperty property,
                     std::initializer_list<std::string_view> values) {
@@ -106,9 +113,9 @@ void appendProperty(std::string& out, VcardProperty property,
     for (auto value : values) {
         if (!first) out += ';';
         first = false;
-        appendText(out, value);
+        appendVcardText(out, value);
     }
-    endLine(out, start);
+    endVcardLine(out, start);
 }
 
 std::string_view trimmed(const cardfile::CardRecord& record, Field f) {
@@ -137,7 +144,7 @@ void appendVcard(std::string& out, const cardfile::CardRecord& record, std::stri
         uid.remove_prefix(at + 1);
     }
     out.append(uid);
-    endLine(out, uidStart);
+    endVcardLine(out, uidStart);
     // "Family, Given" is split at its first ", " and shown "Given Family"; a
     // name without one (an organisation's, say) is shown as it stands, with
     // no parts of a person's name.
@@ -151,14 +158,16 @@ void appendVcard(std::string& out, const cardfile::CardRecord& record, std::stri
         const std::size_t start = out.size();
         out += vcardPropertyRow(VcardProperty::FormattedName).name;
         out += ':';
-        appendText(out, given);
+        appendVcardText(out, given);
         out += ' ';
-        appendText(out, family);
-        endLine(out, start);
+        appendVcardText(out, family);
+        endVcardLine(out, start);
         appendProperty(out, VcardProperty::Name, {family, given, "", "", ""});
     }
     if (!address.empty() || !city.empty() || !state.empty()) {
-        appendProperty(out, VcardProperty::Address, {"", "", address, city, state, "", ""});
+        const auto parts = postalCodeApart(city, state);
+        appendProperty(out, VcardProperty::Address,
+                       {"", "", address, parts.city, parts.state, parts.code, ""});
     }
     // An empty first phone is written when there is a second, so that the
     // second comes back in its place.

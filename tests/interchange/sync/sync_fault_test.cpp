@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -118,9 +118,9 @@ TEST(SyncFaults, ASyncKilledAtAnyRenameOrRemovalIsCompletedByTheNext) {
     }
 }
 
-// Files are replaced a few hundred at a time: killed with one batch in place
-// and the next written but not renamed (at the flush before its renames), the
-// sync leaves no leftover once the next has run, and every file is whole.
+// Files are written under hidden names, flushed together, then renamed: killed
+// with every file written and none renamed (at the flush before the renames),
+// the sync leaves no leftover once the next has run, and every file is whole.
 TEST(SyncFaults, ASyncOfManyCardsKilledBetweenBatchesLeavesNoLeftover) {
     if (runCommand({"strace", "-o", "/dev/null", "true"}).status != 0) {
         GTEST_SKIP() << "strace cannot trace here";
@@ -135,10 +135,15 @@ TEST(SyncFaults, ASyncOfManyCardsKilledBetweenBatchesLeavesNoLeftover) {
         cards.push_back(card(name, std::to_string(i)));
     }
     writeFile(cardFile, bytesOf(cards));
-    ProgramResult cut =
-        sync(cardFile, vdir,
-             {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=syncfs:signal=KILL:when=3"});
+    ProgramResult cut = sync(cardFile, vdir,
+                             {"strace", "-f", "-qq", "-o", "/dev/null", "-e",
+                              "inject=syncfs:signal=KILL:when=1"});
     ASSERT_EQ(cut.status, 128 + SIGKILL) << cut.err;
+    std::size_t pending = 0;
+    for (const auto& entry : fs::directory_iterator(vdir)) {
+        pending += entry.path().filename().string().starts_with(".cardport-pending-") ? 1 : 0;
+    }
+    EXPECT_EQ(pending, cards.size());
     ProgramResult next = sync(cardFile, vdir);
     ASSERT_EQ(next.status, 0) << next.err;
     EXPECT_EQ(vdirCards(vdir), bytesOf(cards));

@@ -54,13 +54,13 @@ TEST(VcardReader, Version30MapsOntoTheFields) {
     EXPECT_EQ(field(card, Field::Name), "Public, John Quinlan");
     EXPECT_EQ(field(card, Field::Address), "12 Main St, Rear, Suite 5");
     EXPECT_EQ(field(card, Field::City), "Springfield");
-    EXPECT_EQ(field(card, Field::State), "IL");
+    EXPECT_EQ(field(card, Field::State), "IL 62701");  // the postal code after the region
     EXPECT_EQ(field(card, Field::Phone1), "+1 555 0199");
     EXPECT_EQ(field(card, Field::Phone2), "+1 555 0100");
     EXPECT_EQ(field(card, Field::Note), "Met at the fair likes tea; not coffee");
     EXPECT_EQ(card.uid, "abc-123");
     EXPECT_EQ(card.line, 1u);
-    // The name's prefix, the chosen address's code and country, the other
+    // The name's prefix, the chosen address's country, the other
     // address, the third phone and the mail address.
     EXPECT_EQ(card.notKept, (std::vector<std::string>{"EMAIL", "N", "ADR", "ADR", "TEL"}));
     EXPECT_EQ(card.counts, (MappingCounts{0, 0, 5}));
@@ -88,8 +88,9 @@ TEST(VcardReader, Version21QuotedPrintableCharsetAndBareParameters) {
     EXPECT_EQ(field(card, Field::Address),
               "Hauptstra\xe1"
               "e 1");
-    EXPECT_EQ(field(card, Field::City), "Berlin");
-    EXPECT_EQ(card.notKept, std::vector<std::string>{"ADR"});  // its postal code
+    // No region: the postal code goes after the city.
+    EXPECT_EQ(field(card, Field::City), "Berlin 10115");
+    EXPECT_TRUE(card.notKept.empty());
 }
 
 TEST(VcardReader, Version21FoldsKeepTheirBlank) {
@@ -258,7 +259,7 @@ TEST(VcardReader, OrganisationsAndCardsWithoutANameAreNamed) {
     struct Case {
         std::string lines;
         std::string name;
-        std::string_view namedAfter;
+        std::string remark;  // the one a card named from something else carries
         std::vector<std::string> notKept;
     } cases[] = {
         {"KIND:org\nFN:Acme\nORG:Smith, Jones & Co;Sales\n", "Smith, Jones & Co", "", {"KIND"}},
@@ -270,16 +271,21 @@ TEST(VcardReader, OrganisationsAndCardsWithoutANameAreNamed) {
         {"N:Lee;Ann\nORG:Acme\n", "Lee, Ann", "", {"ORG"}},
         {"ORG:1&1 Internet\\, Inc\nEMAIL:a@b.org\n",
          "1&1 Internet, Inc",
-         "its organisation",
+         "named from its organisation",
          {"EMAIL"}},
-        {"EMAIL:a@b.org\nEMAIL:c@d.org\nTEL:555\n", "a@b.org", "its e-mail address", {"EMAIL"}},
-        {"N:;;;;\nTEL:555 0101\nTEL;TYPE=pref:555 0199\n", "555 0199", "its number", {}},
+        {"EMAIL:a@b.org\nEMAIL:c@d.org\nTEL:555\n",
+         "a@b.org",
+         "named from its e-mail address",
+         {"EMAIL"}},
+        {"N:;;;;\nTEL:555 0101\nTEL;TYPE=pref:555 0199\n", "555 0199", "named from its number", {}},
         {"BDAY:2000-01-01\n", "", "", {"BDAY"}},
     };
     for (const auto& c : cases) {
         const auto card = onlyCard("BEGIN:VCARD\nVERSION:3.0\n" + c.lines + "END:VCARD\n");
         EXPECT_EQ(field(card, Field::Name), c.name) << c.lines;
-        EXPECT_EQ(card.namedAfter, c.namedAfter) << c.lines;
+        EXPECT_EQ(card.remarks, c.remark.empty() ? std::vector<std::string>{}
+                                                 : std::vector<std::string>{c.remark})
+            << c.lines;
         EXPECT_EQ(card.notKept, c.notKept) << c.lines;
     }
 }
@@ -295,7 +301,7 @@ TEST(VcardReader, ABadCardIsReportedAndTheOthersReadWhenAsked) {
     std::vector<std::string> errors;
     const BadCard report = [&](const ParseError& e) { errors.emplace_back(e.what()); };
     ByteStream in(text, "in.vcf");
-    forEachVcard(
+    streamVcards(
         in, [&](ImportedCard&& card) { names.push_back(field(card, Field::Name)); }, &report);
     EXPECT_EQ(names, (std::vector<std::string>{"One", "Four"}));
     EXPECT_EQ(errors, (std::vector<std::string>{"in.vcf:6: a line without \":\" in a vCard",
