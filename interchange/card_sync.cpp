@@ -176,6 +176,38 @@ void writeCardFile(const fs::path& path, const CardFileRead& read, const SyncPla
                                                            cardfile::SourceOrder::Unknown));
 }
 
+// The state as the sync leaves it: the entries changed appended to the file,
+// or, when that has grown long, the file written afresh.
+void writeState(const fs::path& vdir, const SyncState& state, const SyncState& last) {
+    std::error_code ec;
+    if (last.cardFile != state.cardFile || !fs::exists(vdir / kSyncStateName, ec)) {
+        replaceFile(vdir, std::string(kSyncStateName), formatSyncState(state));
+        return;
+    }
+    std::unordered_map<std::string_view, const SyncedCard*> before;
+    before.reserve(last.cards.size());
+    for (const SyncedCard& card : last.cards) before.emplace(card.href, &card);
+    std::vector<const SyncedCard*> set;
+    for (const SyncedCard& card : state.cards) {
+        auto found = before.find(card.href);
+        if (found == before.end()) {
+            set.push_back(&card);
+            continue;
+        }
+        if (*found->second != card) set.push_back(&card);
+        before.erase(found);
+    }
+    std::vector<std::string_view> removed;
+    for (const auto& [href, card] : before) removed.push_back(href);
+    const std::size_t changes = set.size() + removed.size();
+    if (changes == 0) return;
+    if (last.appended + changes > std::max<std::size_t>(64, state.cards.size() / 8)) {
+        replaceFile(vdir, std::string(kSyncStateName), formatSyncState(state));
+    } else {
+        appendToFile(vdir, std::string(kSyncStateName), formatSyncChanges(set, removed));
+    }
+}
+
 // Carries out the plan: the card file, then the vdir, then the state.
 void carryOut(SyncPlan& plan, const fs::path& cardPath, const CardFileRead& cardFile,
               const fs::path& vdir, const VdirContents& seen, const SyncState& lastState,
@@ -202,10 +234,7 @@ void carryOut(SyncPlan& plan, const fs::path& cardPath, const CardFileRead& card
         if (found != written.end()) std::tie(synced.fileHash, synced.stamp) = found->second;
     }
     SyncState state{absoluteCardPath, std::move(plan.state)};
-    std::error_code ec;
-    if (state != lastState || !fs::exists(vdir / kSyncStateName, ec)) {
-        replaceFile(vdir, std::string(kSyncStateName), formatSyncState(state));
-    }
+    writeState(vdir, state, lastState);
 }
 
 // A line for each card carried: into the card file (with what its file held

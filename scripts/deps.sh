@@ -10,6 +10,10 @@ command -v make >/dev/null || need+=(make)
 # Locale sources, from which a test makes a Latin-1 locale of its own.
 [ -f /usr/share/i18n/locales/en_US ] || need+=(locales)
 command -v tmux >/dev/null || need+=(tmux)
+# The card manager in a real xterm: an X server of its own, keys typed into it.
+command -v xterm >/dev/null || need+=(xterm)
+command -v Xvfb >/dev/null || need+=(xvfb)
+command -v xdotool >/dev/null || need+=(xdotool)
 command -v strace >/dev/null || need+=(strace)
 command -v unshare >/dev/null || need+=(util-linux)
 command -v chattr >/dev/null || need+=(e2fsprogs)
