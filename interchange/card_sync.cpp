@@ -1,4 +1,3 @@
-#include "platform/screen/cp437.h"
 #include "interchange/card_sync.h"
 
 #include <fcntl.h>
@@ -17,19 +16,21 @@
 #include "cardfile/card_file_lock.h"
 #include "cardfile/card_file_rewrite.h"
 #include "cardfile/stale_temporaries.h"
-#include "interchange/text/card_text.h"
+#include "interchange/formats/foreign_card_file.h"
 #include "interchange/formats/vcard/card_uid.h"
-#include "interchange/text/file_text.h"
-#include "interchange/summary.h"
-#include "interchange/vdir/sync_plan.h"
-#include "interchange/vdir/sync_state.h"
 #include "interchange/formats/vcard/vcard.h"
 #include "interchange/formats/vcard/vcard_update.h"
+#include "interchange/summary.h"
+#include "interchange/text/card_text.h"
+#include "interchange/text/file_text.h"
+#include "interchange/vdir/sync_plan.h"
+#include "interchange/vdir/sync_state.h"
 #include "interchange/vdir/vdir.h"
 #include "platform/os/dos_names.h"
 #include "platform/os/error.h"
 #include "platform/os/owned_fd.h"
 #include "platform/os/replacement_file.h"
+#include "platform/screen/cp437.h"
 #include "platform/screen/cp437_encoder.h"
 
 namespace quendle::interchange {
@@ -47,7 +48,7 @@ class Refusal : public std::runtime_error {
 struct VdirContents {
     std::vector<VdirCard> cards;
     std::vector<MappingCounts> counts;
-    std::vector<std::string> losses;  // each card's, when asked for
+    std::vector<std::string> losses;                           // each card's, when asked for
     std::unordered_map<std::string_view, std::size_t> byHref;  // views of the cards' hrefs
 
     const VdirCard* find(std::string_view href) const {
@@ -218,8 +219,9 @@ void carryOut(SyncPlan& plan, const fs::path& cardPath, const CardFileRead& card
     const std::time_t now = std::time(nullptr);
     for (const VcardWrite& write : plan.writes) {
         std::string bytes = writtenOver(vdir, write, seen, now);
-        written[write.href] = {contentHash(bytes), replacements.add(write.href, bytes,
-                                                                    seen.find(write.href) != nullptr)};
+        written[write.href] = {
+            contentHash(bytes),
+            replacements.add(write.href, bytes, seen.find(write.href) != nullptr)};
     }
     replacements.commit();
     for (const std::string& href : plan.removals) {
@@ -242,7 +244,8 @@ void reportCards(const SyncPlan& plan, const VdirContents& vdir, const SyncState
     std::unordered_map<std::string_view, const SyncedCard*> before;
     for (const SyncedCard& card : lastState.cards) before.emplace(card.href, &card);
     auto nameOf = [](const cardfile::CardRecord& record) {
-        return platform::cp437TextToUtf8(cardfile::trimTrailingSpaces(record.field(cardfile::Field::Name)));
+        return platform::cp437TextToUtf8(
+            cardfile::trimTrailingSpaces(record.field(cardfile::Field::Name)));
     };
     const std::string cardFile = cardPath.string();
     for (const std::string& href : plan.taken) {
@@ -309,6 +312,7 @@ int syncCardFile(std::string_view cardFileName, const fs::path& vdir, bool verbo
                  std::ostream& err) {
     cardFileName = cardfile::trimBlanks(cardFileName);
     if (cardFileName.empty()) throw Refusal("no card file named");
+    refuseForeignCardFile(platform::resolveDosName(cardFileName));
     prepareVdir(vdir);
     SyncState state = readState(vdir);
     const fs::path named = platform::resolveDosName(cardFileName);
@@ -318,9 +322,9 @@ int syncCardFile(std::string_view cardFileName, const fs::path& vdir, bool verbo
     if (auto real = fs::weakly_canonical(cardPath, linkError); !linkError) cardPath = real;
     const std::string absoluteCardPath = cardPath.string();
     if (!state.cardFile.empty() && state.cardFile != absoluteCardPath) {
-        throw Refusal(vdir.string() + " is kept in step with " + state.cardFile +
-                      ", not with " + absoluteCardPath + " (remove " +
-                      (vdir / kSyncStateName).string() + " to pair them afresh)");
+        throw Refusal(vdir.string() + " is kept in step with " + state.cardFile + ", not with " +
+                      absoluteCardPath + " (remove " + (vdir / kSyncStateName).string() +
+                      " to pair them afresh)");
     }
     cardfile::CardFileLock lock =
         cardfile::CardFileLock::acquire(cardPath, cardfile::kUtilityLockPatience);
