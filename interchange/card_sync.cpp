@@ -23,6 +23,7 @@
 #include "interchange/summary.h"
 #include "interchange/text/card_text.h"
 #include "interchange/text/file_text.h"
+#include "interchange/text/text_scan.h"
 #include "interchange/vdir/sync_plan.h"
 #include "interchange/vdir/sync_state.h"
 #include "interchange/vdir/vdir.h"
@@ -174,6 +175,33 @@ void writeCardFile(const fs::path& path, const CardFileRead& read, const SyncPla
     if (source.get() < 0) platform::throwErrno(path.string());
     platform::OwnedFd written(cardfile::rewriteInNameOrder(source.get(), path, plan.edit,
                                                            cardfile::SourceOrder::Unknown));
+}
+
+// Before a sync, a card whose name begins with blanks (which the pack would
+// drop as an empty card) has them dropped in the card file, as Add and Modify
+// drop them now; a card with no name at all stays out of the sync and is
+// named by its place. Returns whether the card file was rewritten.
+bool settleNames(const fs::path& path, const CardFileRead& read, const fs::path& named,
+                 std::ostream& err) {
+    cardfile::CardFileEdit edit;
+    bool unblanked = false;
+    for (std::size_t i = 0; i < read.cards.size(); ++i) {
+        const cardfile::CardRecord& card = read.cards[i];
+        const auto place = static_cast<std::int64_t>(i + 1);
+        if (isNameless(card)) {
+            err << "cardport: " << named.string() << ": card " << place
+                << ": no name, left out\n";
+        } else if (card.kind() == cardfile::RecordKind::Empty && !isBlank(card.field(cardfile::Field::Name))) {
+            edit.replace(card, place, withNameUnblanked(card));
+            unblanked = true;
+        }
+    }
+    if (!unblanked) return false;
+    platform::OwnedFd source(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (source.get() < 0) platform::throwErrno(path.string());
+    platform::OwnedFd written(
+        cardfile::rewriteInNameOrder(source.get(), path, edit, cardfile::SourceOrder::Unknown));
+    return true;
 }
 
 // The state as the sync leaves it: the entries changed appended to the file,
@@ -329,6 +357,7 @@ int syncCardFile(std::string_view cardFileName, const fs::path& vdir, bool verbo
     cardfile::CardFileLock lock =
         cardfile::CardFileLock::acquire(cardPath, cardfile::kUtilityLockPatience);
     CardFileRead cardFile = readCardFile(cardPath);
+    if (settleNames(cardPath, cardFile, named, err)) cardFile = readCardFile(cardPath);
     if (cardFile.missing && !state.cards.empty()) {
         // An empty card file would take every card off the other side.
         throw Refusal(named.string() + ": the card file is gone; " + vdir.string() +

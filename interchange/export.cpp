@@ -28,22 +28,6 @@ using cardfile::RecordReader;
 // Text is handed on in blocks of about this size.
 constexpr std::size_t kBlock = 1 << 20;
 
-// The card as it is exported: a name that begins with blanks (which the pack
-// would take for an empty card) without them.
-const CardRecord& exported(const CardRecord& record, CardRecord& mended) {
-    if (record.kind() != cardfile::RecordKind::Empty) return record;
-    const auto name = record.field(cardfile::Field::Name);
-    mended = record;
-    mended.setField(cardfile::Field::Name, name.substr(name.find_first_not_of(' ')));
-    return mended;
-}
-
-// Whether a card without a live name holds anything at all: an empty record
-// is a free place, not a card.
-bool holdsText(const CardRecord& record) {
-    return record.bytes().find_first_not_of(' ') != std::string_view::npos;
-}
-
 // Writes the cards of `fd` in `format` through `emit`; returns their count.
 // A card without a name is left out and named by its place on `err`.
 std::int64_t writeCards(int fd, const std::string& name, Format format,
@@ -61,13 +45,13 @@ std::int64_t writeCards(int fd, const std::string& name, Format format,
     while ((status = reader.next(record)) == RecordReader::Status::Record) {
         ++place;
         if (record.kind() == cardfile::RecordKind::Deleted) continue;
-        if (isBlank(record.field(cardfile::Field::Name))) {
-            if (holdsText(record)) {
-                err << "cardport: " << name << ": card " << place << ": no name, left out\n";
-            }
+        if (isNameless(record)) {
+            err << "cardport: " << name << ": card " << place << ": no name, left out\n";
             continue;
         }
-        writer->card(out, exported(record, mended));
+        if (isBlank(record.field(cardfile::Field::Name))) continue;
+        writer->card(out, record.kind() == cardfile::RecordKind::Live ? record
+                                                                     : (mended = withNameUnblanked(record)));
         ++count;
         if (out.size() >= kBlock) {
             emit(out);

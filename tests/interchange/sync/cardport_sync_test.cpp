@@ -387,3 +387,38 @@ TEST_F(CardportSync, AWrongCommandLineIsAUsageErrorAndMakesNothing) {
 
 }  // namespace
 }  // namespace quendle::test
+
+namespace quendle::test {
+namespace {
+
+// A name typed with blanks before it, which the pack would drop as an empty
+// card, is synced with the blanks dropped in the card file too; a card with
+// no name at all stays out of the vdir and is named by its place.
+TEST_F(CardportSync, ANameWithBlanksBeforeItIsSyncedAndANamelessCardIsNamedByItsPlace) {
+    writeFile(cardFile, cardBytes("   Lee, Ann", "555-0100") + cardBytes("", "555-0199") +
+                            cardBytes("Moss, Bo", "555-0142"));
+    ProgramResult first = sync(cardFile, vdir);
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_NE(first.err.find("QUIL.DAT: card 2: no name, left out"), std::string::npos)
+        << first.err;
+    EXPECT_EQ(readFile(cardFile), cardBytes("", "555-0199") + cardBytes("Lee, Ann", "555-0100") +
+                                      cardBytes("Moss, Bo", "555-0142"));
+    std::string vcards;
+    int files = 0;
+    for (const auto& [name, bytes] : filesIn(vdir)) {
+        if (!name.ends_with(".vcf")) continue;
+        vcards += bytes;
+        ++files;
+    }
+    EXPECT_EQ(files, 2) << vcards;
+    EXPECT_NE(vcards.find("\r\nFN:Ann Lee\r\n"), std::string::npos) << vcards;
+    EXPECT_NE(vcards.find("\r\nFN:Bo Moss\r\n"), std::string::npos) << vcards;
+
+    ProgramResult second = sync(cardFile, vdir);
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_NE(second.err.find("QUIL.DAT: 0 cards added, 0 changed, 0 removed"), std::string::npos)
+        << second.err;
+}
+
+}  // namespace
+}  // namespace quendle::test
