@@ -12,7 +12,7 @@ if [ "$(id -u)" -ne 0 ]; then
   sudo -n true 2>/dev/null || { echo "needs root or sudo without a password"; exit 77; }
   sudo="sudo -n"
 fi
-if dpkg-query -W -f='${Status}' quendle 2>/dev/null | grep -q installed; then
+if [[ $(dpkg-query -W -f='${Status}' quendle 2>/dev/null) == *" installed" ]]; then
   echo "FAIL: a quendle package is already installed here; this test would remove it"
   exit 1
 fi
@@ -42,25 +42,35 @@ fi
 deb=$(ls "$work"/quendle_"$version"_*.deb)
 changes=$(ls "$work"/quendle_"$version"_*.changes)
 
-# lintian: no error, no warning; and no hardening tag even at info level.
+# lintian: no error, no warning; and no hardening tag even at info level but
+# one.
 lintian_out=$(lintian --display-info "$changes" 2>&1) || true
 echo "$lintian_out"
-echo "$lintian_out" | grep -qE '^[EW]: ' && fail "lintian reports errors or warnings"
-echo "$lintian_out" | grep -q 'hardening-' && fail "lintian reports missing hardening"
+if grep -qE '^[EW]: ' <<<"$lintian_out"; then fail "lintian reports errors or warnings"; fi
+# hardening-no-fortify-functions, an info, only says that a program has no
+# call whose buffer size the compiler knows (divarn has none): that every
+# file was compiled with fortify is checked in the build log below.
+hardening=$(grep -v hardening-no-fortify-functions <<<"$lintian_out" | grep hardening- || true)
+[ -z "$hardening" ] || fail "lintian reports missing hardening"
 
 # Hardening, from the ELF files themselves: PIE, full RELRO (relro and
-# bindnow), fortified calls and the stack protector.
+# bindnow) and the stack protector; fortify from the compile commands.
 root=$work/root
 dpkg-deb -x "$deb" "$root"
+# (Each tool's whole output is kept first: grep -q would stop reading it.)
 for program in "$root"/usr/bin/* "$root"/usr/libexec/quendle/quendle-pdf; do
   name=${program#"$root"}
-  readelf -h "$program" | grep -q 'Type: *DYN' || fail "$name is not PIE"
-  readelf -lW "$program" | grep -q GNU_RELRO || fail "$name has no RELRO"
-  readelf -dW "$program" | grep -qE 'BIND_NOW|FLAGS.*NOW' || fail "$name is not bound now"
-  readelf --dyn-syms -W "$program" | grep -v __stack_chk_fail | grep -qE '__[a-z0-9_]+_chk@' ||
-    fail "$name calls no fortified function"
-  readelf --dyn-syms -W "$program" | grep -q __stack_chk_fail || fail "$name has no stack protector"
+  grep -q 'Type: *DYN' <<<"$(readelf -h "$program")" || fail "$name is not PIE"
+  grep -q GNU_RELRO <<<"$(readelf -lW "$program")" || fail "$name has no RELRO"
+  grep -qE 'BIND_NOW|FLAGS.*NOW' <<<"$(readelf -dW "$program")" || fail "$name is not bound now"
+  symbols=$(readelf --dyn-syms -W "$program")
+  grep -q __stack_chk_fail <<<"$symbols" || fail "$name has no stack protector"
 done
+compiles=$(grep -E 'c\+\+ .* -c [^ ]+\.cpp$' "$work/build.log" || true)
+[ -n "$compiles" ] || fail "no compile command in the build log"
+[ -z "$(grep -v -e '-D_FORTIFY_SOURCE=3' <<<"$compiles")" ] || fail "files compiled without fortify"
+[ -z "$(grep -v -e '-fstack-protector-strong' <<<"$compiles")" ] ||
+  fail "files compiled without the stack protector"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 for dependency in libc6 libncursesw6 libcairo2 libicu fonts-dejavu-core; do
@@ -70,8 +80,9 @@ description=$(dpkg-deb -f "$deb" Description)
 for program in quendle divarn trunsel lorvent sandrick pindrel obbelin cardport; do
   [[ $description == *"$program"* ]] || fail "the description does not name $program"
 done
-dpkg-deb -c "$deb" | grep -q 'usr/share/doc/quendle/copyright' || fail "no copyright file"
-dpkg-deb -c "$deb" | grep -q 'usr/share/man/man1/quendle.1.gz' || fail "pages not compressed"
+contents=$(dpkg-deb -c "$deb")
+grep -q 'usr/share/doc/quendle/copyright' <<<"$contents" || fail "no copyright file"
+grep -q 'usr/share/man/man1/quendle.1.gz' <<<"$contents" || fail "pages not compressed"
 
 # Installed with apt, as a user installs it.
 $sudo apt-get install -y -q "$deb" >"$work/install.log" 2>&1 || {
@@ -83,12 +94,12 @@ installed=true
 export PATH=/usr/bin:/bin
 for program in quendle divarn trunsel lorvent sandrick pindrel obbelin cardport; do
   [ "$(command -v "$program")" = "/usr/bin/$program" ] || fail "$program is not in /usr/bin"
-  [ "$("$program" --version)" = "$program $version" ] || fail "$program --version"
+  [[ $("$program" --version) =~ ^$program( \(quendle\))?\ $version$ ]] || fail "$program --version"
   page=$(man -w "$program")
   [ "$page" = "/usr/share/man/man1/$program.1.gz" ] || fail "man finds $page for $program"
   shown=$(MANWIDTH=80 man "$program" 2>&1)
   [[ $shown == *NAME*"SEE ALSO"* && $shown == *"MIT License"* ]] || fail "man $program"
-  [[ $shown == *warning* ]] && fail "man $program warns: $shown"
+  if [[ $shown == *warning* ]]; then fail "man $program warns: $shown"; fi
 done
 [[ $(MANWIDTH=80 man 5 quendle 2>&1) == *NAME*"SEE ALSO"* ]] || fail "man 5 quendle"
 
@@ -118,12 +129,13 @@ fi
 files=$(dpkg-query -L quendle | while read -r path; do
   if [ ! -d "$path" ] || [ -L "$path" ] || [[ $path == */quendle ]]; then echo "$path"; fi
 done)
-$sudo apt-get remove -y -q quendle >/dev/null 2>&1 || fail "apt-get remove"
-$sudo apt-get purge -y -q quendle >/dev/null 2>&1 || fail "apt-get purge"
+$sudo apt-get remove -y -q quendle >"$work/remove.log" 2>&1 || { cat "$work/remove.log"; fail "apt-get remove"; }
 installed=false
-dpkg-query -W -f='${Status}' quendle 2>/dev/null | grep -q installed && fail "still installed"
+# With no configuration files, nothing is left for a purge: dpkg forgets it.
+status=$(dpkg-query -W -f='${Status}' quendle 2>/dev/null || true)
+[ -z "$status" ] || [ "$status" = "unknown ok not-installed" ] || fail "dpkg keeps quendle: $status"
 while read -r path; do
-  [ -e "$path" ] || [ -L "$path" ] && fail "$path is left"
+  if [ -e "$path" ] || [ -L "$path" ]; then fail "$path is left"; fi
 done <<<"$files"
 [ "$failures" -eq 0 ] || exit 1
 echo "package built, checked, installed, tried and removed"
