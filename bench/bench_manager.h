@@ -14,11 +14,11 @@
 #include <string_view>
 
 #include "cardfile/card_record.h"
-#include "manager/session.h"
+#include "manager/session/session.h"
 #include "manager/start_up.h"
-#include "platform/clock.h"
-#include "platform/scripted_keyboard.h"
-#include "platform/text_screen.h"
+#include "platform/os/clock.h"
+#include "platform/screen/scripted_keyboard.h"
+#include "platform/screen/text_screen.h"
 
 namespace quendle::bench {
 

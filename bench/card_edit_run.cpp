@@ -14,9 +14,9 @@
 #include <thread>
 
 #include "bench/bench_manager.h"
-#include "manager/card_entry.h"
-#include "manager/delete_card.h"
-#include "manager/find_name.h"
+#include "manager/cards/card_entry.h"
+#include "manager/files/delete_card.h"
+#include "manager/cards/find_name.h"
 
 int main(int argc, char** argv) {
     using namespace quendle;

@@ -5,14 +5,16 @@
 
 #include <cerrno>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "cardfile/card_file_lock.h"
 #include "cardfile/stale_temporaries.h"
-#include "platform/dos_names.h"
-#include "platform/error.h"
-#include "platform/replacement_file.h"
+#include "platform/os/dos_names.h"
+#include "platform/os/error.h"
+#include "platform/os/replacement_file.h"
 
 namespace quendle::cardfile {
 
@@ -58,12 +60,9 @@ CardFile& CardFile::operator=(CardFile&& other) noexcept {
         fd_ = other.fd_;
         path_ = std::move(other.path_);
         access_ = other.access_;
-        holder_ = other.holder_;
-        lock_ = std::move(other.lock_);
         seen_ = other.seen_;
         inOrder_ = other.inOrder_;
         other.fd_ = -1;
-        other.lock_.reset();
     }
     return *this;
 }
@@ -81,13 +80,12 @@ void CardFile::open(std::string_view name) {
         throw platform::errorFromErrno(ENOTDIR, path.string());
     }
     Access access = Access::Writable;
-    pid_t holder = 0;
     std::optional<CardFileLock> lock;
     try {
         lock.emplace(CardFileLock::acquire(path, std::chrono::milliseconds(0)));
-    } catch (const CardFileInUse& e) {
-        access = Access::InUse;
-        holder = e.holder();
+    } catch (const CardFileInUse&) {
+        // Another program is changing the file: it stays writable, and this
+        // object waits its turn when it changes the file.
     } catch (const Error& e) {
         if (!isProtection(e.sysErrno())) throw;
         access = Access::Protected;
@@ -105,14 +103,11 @@ void CardFile::open(std::string_view name) {
     // DOS takes a file without any write bit as read-only, whoever runs.
     if (access == Access::Writable && (!hasWriteBit(st) || !openableForWriting(path))) {
         access = Access::Protected;
-        lock.reset();
     }
-    if (lock) removeStaleTemporaries(platform::directoryOf(path));
+    if (lock && access == Access::Writable) removeStaleTemporaries(platform::directoryOf(path));
     fd_ = fd;
     path_ = std::move(path);
     access_ = access;
-    holder_ = holder;
-    lock_ = std::move(lock);
     seen_ = st;
     inOrder_ = false;
 }
@@ -122,25 +117,30 @@ void CardFile::close() {
     closer_.wait();
     int fd = fd_;
     fd_ = -1;
-    lock_.reset();
     if (::close(fd) != 0) platform::throwErrno(path_.string());
 }
 
-void CardFile::releaseLock() {
-    closer_.wait();
-    lock_.reset();
-    if (access_ == Access::Writable) access_ = Access::Protected;
+bool CardFile::refresh() {
+    requireOpen();
+    if (!changedOnDisk()) return false;
+    try {
+        readNamedFile();
+    } catch (const Error&) {
+        return false;
+    }
+    return true;
 }
 
-void CardFile::reopen() {
-    requireOpen();
-    std::string name = path_.string();
-    // This object's lock goes first, or the new one would find it held; if
-    // the file cannot be opened again, the old one stays open for reading.
-    releaseLock();
-    CardFile reopened;
-    reopened.open(name);
-    *this = std::move(reopened);
+void CardFile::readNamedFile() {
+    int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) platform::throwErrno(path_.string());
+    readThrough(fd);
+    remember();
+    inOrder_ = false;
+}
+
+void CardFile::settle() {
+    closer_.wait();
 }
 
 void CardFile::requireOpen() const {
@@ -167,14 +167,10 @@ std::uint64_t CardFile::length() const {
     return static_cast<std::uint64_t>(st.st_size);
 }
 
-CardRecord CardFile::read(std::int64_t n) const {
-    requireOpen();
-    auto offset = offsetOf(n);
-    CardRecord record;
+std::size_t CardFile::readAt(char* into, std::size_t size, std::uint64_t offset) const {
     std::size_t done = 0;
-    while (done < kRecordSize) {
-        ssize_t got = ::pread(fd_, record.data() + done, kRecordSize - done,
-                              static_cast<off_t>(offset + done));
+    while (done < size) {
+        ssize_t got = ::pread(fd_, into + done, size - done, static_cast<off_t>(offset + done));
         if (got < 0) {
             if (errno == EINTR) continue;
             platform::throwErrno(path_.string());
@@ -182,28 +178,38 @@ CardRecord CardFile::read(std::int64_t n) const {
         if (got == 0) break;
         done += static_cast<std::size_t>(got);
     }
+    return done;
+}
+
+CardRecord CardFile::read(std::int64_t n) const {
+    requireOpen();
+    CardRecord record;
+    readAt(record.data(), kRecordSize, offsetOf(n));
     return record;
 }
 
-std::int64_t CardFile::firstCardWhere(const std::function<bool(const CardRecord&)>& matches) const {
-    requireOpen();
-    constexpr std::size_t kBlock = 1736 * kRecordSize;  // about 256 KiB
-    std::vector<char> block(kBlock);
+std::int64_t CardFile::placeOf(const CardRecord& card) const {
     const std::int64_t count = cardCount();
-    CardRecord record;
-    for (std::int64_t first = 1; first <= count;) {
-        ssize_t got = ::pread(fd_, block.data(), kBlock, static_cast<off_t>(offsetOf(first)));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) platform::throwErrno(path_.string());
-        if (got == 0) break;
-        auto bytes = static_cast<std::size_t>(got);
-        for (std::size_t at = 0; at < bytes && first <= count; at += kRecordSize, ++first) {
-            // A last fragment counted as a card reads padded with spaces.
-            record.setBytes(std::string_view(block.data() + at, std::min(kRecordSize, bytes - at)));
-            if (matches(record)) return first;
+    if (count == 0) return 0;
+    const std::string_view name = card.field(Field::Name);
+    const auto nameOf = [&](const CardRecord& record) { return record.field(Field::Name); };
+    std::int64_t low = 1;
+    std::int64_t high = count + 1;
+    while (low < high) {
+        std::int64_t middle = low + (high - low) / 2;
+        if (nameOf(read(middle)) < name) {
+            low = middle + 1;
+        } else {
+            high = middle;
         }
     }
-    return 0;
+    const std::int64_t first = low;
+    for (std::int64_t n = first; n <= count; ++n) {
+        CardRecord record = read(n);
+        if (record == card) return n;
+        if (nameOf(record) != name) break;
+    }
+    return first > count ? 1 : first;
 }
 
 bool CardFile::changedOnDisk() const {
@@ -226,13 +232,9 @@ void CardFile::readThrough(int fd) {
 void CardFile::apply(const CardFileEdit& edit) {
     requireWritable();
     closer_.wait();
-    if (changedOnDisk()) {
-        int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        if (fd < 0) platform::throwErrno(path_.string());
-        readThrough(fd);
-        remember();
-        inOrder_ = false;
-    }
+    // From before the file is looked at until the new one is in place.
+    const CardFileLock lock = CardFileLock::acquire(path_, kUtilityLockPatience);
+    if (changedOnDisk()) readNamedFile();
     readThrough(rewriteInNameOrder(fd_, path_, edit,
                                    inOrder_ ? SourceOrder::ByName : SourceOrder::Unknown));
     // A descriptor on the new file sees its own change time: this is the file

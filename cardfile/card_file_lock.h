@@ -12,7 +12,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "platform/error.h"
+#include "platform/os/error.h"
 
 namespace quendle::cardfile {
 

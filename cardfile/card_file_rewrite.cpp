@@ -16,7 +16,8 @@
 #include <tuple>
 
 #include "cardfile/card_file_lock.h"
-#include "platform/replacement_file.h"
+#include "platform/os/replacement_file.h"
+#include "platform/os/descriptor_io.h"
 
 namespace quendle::cardfile {
 
@@ -107,15 +108,9 @@ private:
         readAt(into, size, static_cast<std::uint64_t>(i) * kRecordSize);
     }
     std::size_t readAt(char* into, std::size_t size, std::uint64_t offset) const {
-        std::size_t done = 0;
-        while (done < size) {
-            ssize_t got = ::pread(fd_, into + done, size - done, static_cast<off_t>(offset + done));
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) platform::throwErrno("card file");
-            if (got == 0) break;
-            done += static_cast<std::size_t>(got);
-        }
-        return done;
+        ssize_t got = platform::readAt(fd_, into, size, static_cast<off_t>(offset));
+        if (got < 0) platform::throwErrno("card file");
+        return static_cast<std::size_t>(got);
     }
 
     int fd_;
@@ -183,11 +178,19 @@ struct Insertion {
     const CardRecord* card;
 };
 
+// Met by a plan that checks the order as it copies, at the first card out of
+// name order.
+struct OutOfOrder {};
+
 // The new file: the old one's cards, less those dropped, with the insertions
-// placed among them; written in runs.
+// placed among them; written in runs. Made on a file not known to be in name
+// order, it checks every card's name as it goes (so the file is read once,
+// not once to check and once to copy) and throws OutOfOrder at the first
+// card out of order.
 class OrderedPlan {
 public:
-    explicit OrderedPlan(const Source& source) : source_(source) {}
+    OrderedPlan(const Source& source, SourceOrder order)
+        : source_(source), checks_(order == SourceOrder::Unknown) {}
 
     void drop(Range range) {
         if (range.begin < range.end) drops_.push_back(range);
@@ -229,6 +232,7 @@ public:
             copy.write(together);
         }
         copyUpTo(copy, source_.count());
+        if (checks_) checkUpTo(source_.count());
     }
 
 private:
@@ -248,7 +252,10 @@ private:
     }
     void copyRun(ReplacementFile& copy, std::int64_t begin, std::int64_t end) {
         std::int64_t wholeEnd = std::min(end, source_.whole());
-        if (begin < wholeEnd) {
+        if (checks_) {
+            checkUpTo(begin);
+            copyChecking(copy, wholeEnd);
+        } else if (begin < wholeEnd) {
             copy.copyFrom(source_.fd(), static_cast<std::uint64_t>(begin) * kRecordSize,
                           static_cast<std::uint64_t>(wholeEnd - begin) * kRecordSize);
         }
@@ -256,10 +263,49 @@ private:
         if (end > wholeEnd) copy.write(source_.at(wholeEnd).bytes());
     }
 
+    // The whole cards from the last checked to `end`, read once for both:
+    // written from the block the check read, not copied again by the kernel.
+    void copyChecking(ReplacementFile& copy, std::int64_t end) {
+        while (checked_ < end) {
+            std::size_t got = readChecked(end);
+            copy.write(std::string_view(block_.data(), got));
+        }
+    }
+    // The names of the cards not copied (dropped, or a last fragment) up to `end`.
+    void checkUpTo(std::int64_t end) {
+        while (checked_ < end) readChecked(end);
+    }
+    // The next block of cards up to `end` into block_, their names checked;
+    // the bytes read.
+    std::size_t readChecked(std::int64_t end) {
+        block_.resize(kBlockRecords * kRecordSize);
+        auto records = static_cast<std::size_t>(
+            std::min<std::int64_t>(end - checked_, static_cast<std::int64_t>(kBlockRecords)));
+        std::size_t got = source_.readBlock(block_.data(), checked_, records);
+        // Every card counted holds its whole name, a last fragment too.
+        if (got < (records - 1) * kRecordSize + kNameWidth) {
+            throw platform::errorFromErrno(EIO, "card file");
+        }
+        for (std::size_t at = 0; at < got; at += kRecordSize) check(block_.data() + at);
+        checked_ += static_cast<std::int64_t>(records);
+        return got;
+    }
+    void check(const char* name) {
+        if (hasPrevious_ && compareNames(previous_.data(), name) > 0) throw OutOfOrder{};
+        std::memcpy(previous_.data(), name, kNameWidth);
+        hasPrevious_ = true;
+    }
+
     const Source& source_;
     std::vector<Range> drops_;
     std::vector<Insertion> insertions_;
     std::int64_t cursor_ = 0;
+    // The order check: the cards checked so far, the last name checked.
+    bool checks_;
+    std::int64_t checked_ = 0;
+    std::array<char, kNameWidth> previous_{};
+    bool hasPrevious_ = false;
+    std::vector<char> block_;
 };
 
 // Plans the edit on a file in name order; false when it changes no byte.
@@ -395,29 +441,39 @@ bool inNameOrder(int source) {
 int rewriteInNameOrder(int source, const fs::path& target, const CardFileEdit& edit,
                        SourceOrder order) {
     const Source cards = during(RewriteStep::ReadCardFile, [&] { return Source(source); });
-    bool ordered = order == SourceOrder::ByName ||
-                   during(RewriteStep::ReadCardFile, [&] { return inNameOrder(source); });
-    std::optional<OrderedPlan> plan;
-    if (ordered) {
-        plan.emplace(cards);
-        bool changes = during(RewriteStep::ReadCardFile, [&] { return planInOrder(cards, edit, *plan); });
-        if (!changes) {
-            int fd = ::fcntl(source, F_DUPFD_CLOEXEC, 0);
-            if (fd < 0) throw RewriteFailure(RewriteStep::ReadCardFile,
-                                             platform::errorFromErrno(errno, target.string()));
-            return fd;
-        }
+    // Planned as for a file in name order; a file not known to be one is
+    // checked while it is copied.
+    OrderedPlan plan(cards, order);
+    bool changes = during(RewriteStep::ReadCardFile, [&] { return planInOrder(cards, edit, plan); });
+    // With nothing to copy the order is checked alone: a file out of order is sorted.
+    bool sortsOnly = !changes && order == SourceOrder::Unknown &&
+                     !during(RewriteStep::ReadCardFile, [&] { return inNameOrder(source); });
+    if (!changes && !sortsOnly) {
+        int fd = ::fcntl(source, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0) throw RewriteFailure(RewriteStep::ReadCardFile,
+                                         platform::errorFromErrno(errno, target.string()));
+        return fd;
     }
     std::optional<ReplacementFile> copy;
-    during(RewriteStep::MakeCopy, [&] { copy.emplace(platform::directoryOf(target)); });
-    PendingCopyNote note(target, copy->path());
-    during(RewriteStep::WriteCopy, [&] {
-        if (plan) {
-            plan->writeTo(*copy);
-        } else {
-            writeSortedInMemory(cards, edit, *copy);
+    std::optional<PendingCopyNote> note;
+    const auto begin = [&] {
+        note.reset();
+        copy.reset();
+        during(RewriteStep::MakeCopy, [&] { copy.emplace(platform::directoryOf(target)); });
+        note.emplace(target, copy->path());
+    };
+    begin();
+    bool sorted = sortsOnly;
+    if (!sorted) {
+        try {
+            during(RewriteStep::WriteCopy, [&] { plan.writeTo(*copy); });
+        } catch (const OutOfOrder&) {
+            // Begun again on a fresh copy, sorted.
+            begin();
+            sorted = true;
         }
-    });
+    }
+    if (sorted) during(RewriteStep::WriteCopy, [&] { writeSortedInMemory(cards, edit, *copy); });
     return commit(*copy, target);
 }
 

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "cardfile/card_record.h"
-#include "platform/error.h"
+#include "platform/os/error.h"
 
 namespace quendle::cardfile {
 
@@ -84,7 +84,8 @@ private:
 };
 
 enum class SourceOrder {
-    // Not known: the rewrite looks (one pass over the names).
+    // Not known: the rewrite checks the names as it copies the cards, and
+    // at a card out of order begins again, sorting in memory.
     Unknown,
     // The caller knows the file is in name order (it wrote it so itself
     // and it has not changed since).

@@ -1,4 +1,5 @@
 #include "cardfile/record_reader.h"
+#include "platform/os/descriptor_io.h"
 
 #include <unistd.h>
 
@@ -19,9 +20,8 @@ RecordReader::Status RecordReader::next(CardRecord& record) {
         std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
         end_ -= begin_;
         begin_ = 0;
-        ssize_t got = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+        ssize_t got = platform::readSome(fd_, buffer_.data() + end_, buffer_.size() - end_);
         if (got < 0) {
-            if (errno == EINTR) continue;
             error_ = errno;
             return Status::Failed;
         }

@@ -1,4 +1,5 @@
 #include "cardfile/text_stream_reader.h"
+#include "platform/os/descriptor_io.h"
 
 #include <unistd.h>
 
@@ -24,10 +25,7 @@ TextStreamReader::TextStreamReader(std::FILE* in) : fd_(::fileno(in)), buffer_(k
 
 int TextStreamReader::peek() {
     if (position_ == filled_) {
-        ssize_t got;
-        do {
-            got = ::read(fd_, buffer_.data(), buffer_.size());
-        } while (got < 0 && errno == EINTR);
+        ssize_t got = platform::readSome(fd_, buffer_.data(), buffer_.size());
         if (got < 0) throw std::system_error(errno, std::generic_category(), "read");
         position_ = 0;
         filled_ = static_cast<std::size_t>(got);

@@ -8,14 +8,11 @@
 #include <cstring>
 
 #include "export/run_error.h"
+#include "platform/os/descriptor_io.h"
 
 namespace quendle::exporter {
 
 namespace {
-
-// The PC orders its colours blue, green, red in the bits; ANSI red, green,
-// blue. The index is the PC colour, the value the ANSI colour.
-constexpr std::array<int, 8> kAnsiForPc{0, 4, 2, 6, 1, 5, 3, 7};
 
 constexpr std::string_view kReset = "\x1b[0m";
 constexpr std::string_view kLineEnd = "\r\n";
@@ -27,12 +24,12 @@ bool controlByte(unsigned char c) {
 }  // namespace
 
 std::string ansiForeground(int pc) {
-    int ansi = kAnsiForPc[static_cast<std::size_t>(pc & 7)];
+    int ansi = palette::terminalHue(pc);
     return "\x1b[" + std::to_string((pc & 8) != 0 ? 90 + ansi : 30 + ansi) + "m";
 }
 
 std::string ansiBackground(int pc) {
-    return "\x1b[" + std::to_string(40 + kAnsiForPc[static_cast<std::size_t>(pc & 7)]) + "m";
+    return "\x1b[" + std::to_string(40 + palette::terminalHue(pc)) + "m";
 }
 
 Console::Console(int fd, bool styled) : fd_(fd), styled_(styled) {
@@ -48,14 +45,8 @@ bool Console::wantsStyle(int fd) {
 }
 
 void Console::send(std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            throw RunError(run_error::kWriteFault,
-                           std::string("console: ") + std::strerror(n < 0 ? errno : EIO));
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
+    if (int err = platform::writeAll(fd_, bytes)) {
+        throw RunError(run_error::kWriteFault, std::string("console: ") + std::strerror(err));
     }
 }
 

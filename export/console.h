@@ -8,18 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/cp437_encoder.h"
+#include "platform/screen/cp437_encoder.h"
+#include "platform/screen/palette.h"
 
 namespace quendle::exporter {
-
-namespace colour {
-inline constexpr int kBlack = 0;
-inline constexpr int kLightGrey = 7;
-inline constexpr int kLightGreen = 10;
-inline constexpr int kLightCyan = 11;
-inline constexpr int kLightRed = 12;
-inline constexpr int kYellow = 14;
-}  // namespace colour
 
 // The escape sequence that selects PC colour `pc` (0-15; 8-15 bright) as the
 // foreground, or (0-7) as the background.

@@ -1,4 +1,5 @@
 #include "export/console_input.h"
+#include "platform/os/descriptor_io.h"
 
 #include <signal.h>
 #include <termios.h>
@@ -21,29 +22,15 @@ volatile sig_atomic_t gStyled = 0;
 volatile sig_atomic_t gRawFd = -1;
 termios gSaved{};
 
-void writeAll(int fd, const char* text, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, text, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        text += n;
-        size -= static_cast<std::size_t>(n);
-    }
-}
-
 void onInterrupt(int) {
     if (gRawFd >= 0) ::tcsetattr(gRawFd, TCSANOW, &gSaved);
     writeInterruptMark(gOutFd);
-    if (gStyled != 0) writeAll(gOutFd, kReset, sizeof kReset - 1);
+    if (gStyled != 0) platform::writeAll(gOutFd, {kReset, sizeof kReset - 1});
     ::_exit(kInterruptStatus);
 }
 
 int readByte(int fd, unsigned char& byte) {
-    for (;;) {
-        ssize_t n = ::read(fd, &byte, 1);
-        if (n < 0 && errno == EINTR) continue;
-        return static_cast<int>(n);
-    }
+    return static_cast<int>(platform::readSome(fd, &byte, 1));
 }
 
 ConsoleKey keyFor(int got, unsigned char byte) {
@@ -89,7 +76,7 @@ ConsoleKey readConsoleKey(int fd) {
 
 void writeInterruptMark(int outFd) {
     static constexpr char kMark[] = "^C\r\n";
-    writeAll(outFd, kMark, sizeof kMark - 1);
+    platform::writeAll(outFd, {kMark, sizeof kMark - 1});
 }
 
 void installInterruptHandler(int outFd, bool styled) {

@@ -1,6 +1,6 @@
 #include "export/destination.h"
 
-#include "platform/dos_names.h"
+#include "platform/os/dos_names.h"
 
 namespace quendle::exporter {
 

@@ -1,14 +1,14 @@
 #include "export/console.h"
 #include "export/output.h"
 #include "export/run_error.h"
-#include "platform/error.h"
+#include "platform/os/error.h"
 
 namespace quendle::exporter {
 
 namespace {
 
 RunError deviceError(const platform::Error& e) {
-    return RunError(platform::deviceRuntimeError(e.code()), e.what(), true);
+    return RunError(deviceErrorNumber(e.code()), e.what(), true);
 }
 
 // Runs a device operation, turning its failure into the run-time error.

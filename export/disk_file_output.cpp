@@ -6,6 +6,7 @@
 
 #include "export/output.h"
 #include "export/run_error.h"
+#include "platform/os/descriptor_io.h"
 
 namespace quendle::exporter {
 
@@ -31,17 +32,9 @@ void DiskFileOutput::write(std::string_view bytes) {
 }
 
 void DiskFileOutput::flush() {
-    std::string_view rest = buffer_;
-    while (!rest.empty()) {
-        ssize_t n = ::write(fd_, rest.data(), rest.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            // A write that stores nothing is a full disk, as a short one is.
-            int err = n < 0 ? errno : ENOSPC;
-            failed_ = true;
-            throw RunError(writeErrorNumber(err), name_ + ": " + std::strerror(err));
-        }
-        rest.remove_prefix(static_cast<std::size_t>(n));
+    if (int err = platform::writeAll(fd_, buffer_)) {
+        failed_ = true;
+        throw RunError(writeErrorNumber(err), name_ + ": " + std::strerror(err));
     }
     buffer_.clear();
 }
@@ -50,9 +43,9 @@ void DiskFileOutput::close() {
     flush();
     int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0 && errno != EINTR) {
+    if (int err = platform::closeDescriptor(fd)) {
         failed_ = true;
-        throw RunError(writeErrorNumber(errno), name_ + ": " + std::strerror(errno));
+        throw RunError(writeErrorNumber(err), name_ + ": " + std::strerror(err));
     }
 }
 

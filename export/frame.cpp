@@ -11,7 +11,7 @@
 #include "export/frame_screens.h"
 #include "export/run_error.h"
 #include "export/source.h"
-#include "platform/user_notes.h"
+#include "platform/os/user_notes.h"
 
 namespace quendle::exporter {
 

@@ -4,14 +4,14 @@ namespace quendle::exporter {
 
 void showTitle(Console& screen, const Program& program) {
     screen.clear();
-    screen.setColour(colour::kLightCyan);
+    screen.setColour(palette::kLightCyan);
     screen.line(program.nameLine);
     screen.line();
     screen.line(program.purposeLine);
 }
 
 void showParameterError(Console& screen, Form form) {
-    screen.setColour(colour::kLightRed);
+    screen.setColour(palette::kLightRed);
     if (form == Form::Converter) {
         screen.line("No Files Specified.");
         screen.line("You must specify a source file.");
@@ -25,23 +25,23 @@ void showParameterError(Console& screen, Form form) {
 }
 
 void showSameFileRefusal(Console& screen) {
-    screen.setColour(colour::kLightRed);
+    screen.setColour(palette::kLightRed);
     screen.line("Source and destination are the same file.");
     screen.line("Conversion Aborted.");
 }
 
 void showCompletion(Console& screen, const Program& program) {
     screen.line();
-    screen.setColour(colour::kLightGreen);
+    screen.setColour(palette::kLightGreen);
     screen.line(program.form == Form::Converter ? "Conversion Process Complete."
                                                 : "Print Job Complete.");
-    screen.setColour(colour::kLightGrey);
-    if (program.resetsBackground) screen.setBackground(colour::kBlack);
+    screen.setColour(palette::kLightGrey);
+    if (program.resetsBackground) screen.setBackground(palette::kBlack);
 }
 
 void announceConversion(Job& job) {
     if (job.consoleMode) {
-        job.screen.setColour(colour::kYellow);
+        job.screen.setColour(palette::kYellow);
         return;
     }
     job.screen.line("    Converting Quendle file " + job.source + " to Text file " +

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/printer.h"
-#include "platform/serial_port.h"
+#include "platform/devices/printer.h"
+#include "platform/devices/serial_port.h"
 
 namespace quendle::exporter {
 

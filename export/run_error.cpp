@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/os/error.h"
+
 namespace quendle::exporter {
 
 namespace {
@@ -60,6 +62,18 @@ std::string runtimeErrorReport(int number, const Progress& where) {
     std::snprintf(text, sizeof text, "Runtime error %03d at %04X:%04llX.", number,
                   static_cast<unsigned>(where.step), static_cast<unsigned long long>(where.record));
     return text;
+}
+
+int deviceErrorNumber(int errorCode) {
+    switch (errorCode) {
+        case platform::code::kDeviceTimeout:
+        case platform::code::kDeviceUnavailable:
+            return run_error::kDeviceNotReady;
+        case platform::code::kOutOfPaper:
+            return 159;
+        default:
+            return run_error::kWriteFault;
+    }
 }
 
 }  // namespace quendle::exporter

@@ -40,6 +40,11 @@ int createErrorNumber(int err);
 int readErrorNumber(int err);
 int writeErrorNumber(int err);
 
+// The run-time error number for a printer (or other device) error code:
+// 152 not ready (time-out or device unavailable), 159 out of paper, 160
+// write fault (any other fault).
+int deviceErrorNumber(int errorCode);
+
 // Where the program was when it failed: the step it was in and the number of
 // the record it was working on (0 before the first).
 enum class Step : std::uint16_t {

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "export/programs.h"
-#include "platform/program_info.h"
+#include "platform/os/program_info.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "export/run_error.h"
-#include "platform/dos_names.h"
+#include "platform/os/dos_names.h"
 
 namespace quendle::exporter {
 

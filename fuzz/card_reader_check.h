@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "interchange/imported_card.h"
-#include "interchange/parse_error.h"
+#include "interchange/text/imported_card.h"
+#include "interchange/text/parse_error.h"
 
 namespace quendle::fuzz {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fuzz/card_reader_check.h"
-#include "interchange/csv.h"
+#include "interchange/formats/csv.h"
 
 using namespace quendle::interchange;
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "manager/file_list.h"
+#include "manager/files/file_list.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view listing(reinterpret_cast<const char*>(data), size);

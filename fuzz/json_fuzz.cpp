@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fuzz/card_reader_check.h"
-#include "interchange/json.h"
+#include "interchange/formats/json.h"
 
 using namespace quendle::interchange;
 

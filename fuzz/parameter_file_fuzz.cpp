@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "manager/manager_state.h"
-#include "manager/parameter_file.h"
+#include "manager/session/manager_state.h"
+#include "manager/session/parameter_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view input(reinterpret_cast<const char*>(data), size);

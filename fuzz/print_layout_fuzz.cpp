@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/print_layout.h"
+#include "platform/pages/print_layout.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "interchange/parse_error.h"
-#include "interchange/sync_state.h"
+#include "interchange/text/parse_error.h"
+#include "interchange/vdir/sync_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view input(reinterpret_cast<const char*>(data), size);

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "fuzz/card_reader_check.h"
-#include "interchange/vcard.h"
+#include "interchange/formats/vcard/vcard.h"
 
 using namespace quendle::interchange;
 

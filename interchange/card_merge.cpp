@@ -12,9 +12,9 @@
 #include "cardfile/card_file_lock.h"
 #include "cardfile/card_file_rewrite.h"
 #include "cardfile/record_reader.h"
-#include "platform/dos_names.h"
-#include "platform/owned_fd.h"
-#include "platform/replacement_file.h"
+#include "platform/os/dos_names.h"
+#include "platform/os/owned_fd.h"
+#include "platform/os/replacement_file.h"
 
 namespace quendle::interchange {
 

@@ -1,3 +1,4 @@
+#include "platform/screen/cp437.h"
 #include "interchange/card_sync.h"
 
 #include <fcntl.h>
@@ -14,19 +15,19 @@
 #include "cardfile/card_file_lock.h"
 #include "cardfile/card_file_rewrite.h"
 #include "cardfile/stale_temporaries.h"
-#include "interchange/card_text.h"
-#include "interchange/card_uid.h"
-#include "interchange/file_text.h"
+#include "interchange/text/card_text.h"
+#include "interchange/formats/vcard/card_uid.h"
+#include "interchange/text/file_text.h"
 #include "interchange/summary.h"
-#include "interchange/sync_plan.h"
-#include "interchange/sync_state.h"
-#include "interchange/vcard.h"
-#include "interchange/vcard_update.h"
-#include "interchange/vdir.h"
-#include "platform/dos_names.h"
-#include "platform/error.h"
-#include "platform/owned_fd.h"
-#include "platform/replacement_file.h"
+#include "interchange/vdir/sync_plan.h"
+#include "interchange/vdir/sync_state.h"
+#include "interchange/formats/vcard/vcard.h"
+#include "interchange/formats/vcard/vcard_update.h"
+#include "interchange/vdir/vdir.h"
+#include "platform/os/dos_names.h"
+#include "platform/os/error.h"
+#include "platform/os/owned_fd.h"
+#include "platform/os/replacement_file.h"
 
 namespace quendle::interchange {
 
@@ -193,7 +194,7 @@ void report(const SyncPlan& plan, const VdirContents& vdir, const fs::path& card
         << counted(taken.propertiesNotKept, "property", "properties") << " not kept, "
         << counted(taken.replacedCharacters, "character", "characters") << " replaced\n";
     for (const SyncConflict& conflict : plan.conflicts) {
-        err << "cardport: conflict: " << cp437ToUtf8(conflict.name) << ": "
+        err << "cardport: conflict: " << platform::cp437TextToUtf8(conflict.name) << ": "
             << (conflict.kind == SyncConflict::Kind::ChangedOnBoth
                     ? "changed on both sides; the card file's card is kept and the other "
                       "added as a second card"
@@ -209,46 +210,41 @@ void report(const SyncPlan& plan, const VdirContents& vdir, const fs::path& card
 }  // namespace
 
 int syncCardFile(std::string_view cardFileName, const fs::path& vdir, std::ostream& err) {
-    try {
-        cardFileName = cardfile::trimBlanks(cardFileName);
-        if (cardFileName.empty()) throw Refusal("no card file named");
-        prepareVdir(vdir);
-        cardfile::removeStaleTemporaries(vdir);
-        SyncState state = readState(vdir);
-        const fs::path named = platform::resolveDosName(cardFileName);
-        // A symbolic link stays: the file it leads to is locked and replaced.
-        fs::path cardPath = fs::absolute(named).lexically_normal();
-        std::error_code linkError;
-        if (auto real = fs::weakly_canonical(cardPath, linkError); !linkError) cardPath = real;
-        const std::string absoluteCardPath = cardPath.string();
-        if (!state.cardFile.empty() && state.cardFile != absoluteCardPath) {
-            throw Refusal(vdir.string() + " is kept in step with " + state.cardFile +
-                          ", not with " + absoluteCardPath + " (remove " +
-                          (vdir / kSyncStateName).string() + " to pair them afresh)");
-        }
-        cardfile::CardFileLock lock =
-            cardfile::CardFileLock::acquire(cardPath, cardfile::kUtilityLockPatience);
-        CardFileRead cardFile = readCardFile(cardPath);
-        if (cardFile.missing && !state.cards.empty()) {
-            // An empty card file would take every card off the other side.
-            throw Refusal(named.string() + ": the card file is gone; " + vdir.string() +
-                          " was kept in step with it");
-        }
-        VdirContents contents = readVdir(vdir);
-        if (contents.cards.empty() && !state.cards.empty()) {
-            // A vdir emptied by mistake would empty the card file.
-            throw Refusal(vdir.string() + " holds no cards, where the last sync left " +
-                          counted(static_cast<std::int64_t>(state.cards.size()), "card", "cards") +
-                          " (remove " + (vdir / kSyncStateName).string() + " to sync afresh)");
-        }
-        SyncPlan plan = planSync(cardFile.cards, state.cards, contents.cards, randomUuid);
-        carryOut(plan, cardPath, cardFile, vdir, contents, state, absoluteCardPath);
-        report(plan, contents, named, vdir, err);
-        return 0;
-    } catch (const std::exception& e) {
-        err << "cardport: " << e.what() << "\n";
-        return 1;
+    cardFileName = cardfile::trimBlanks(cardFileName);
+    if (cardFileName.empty()) throw Refusal("no card file named");
+    prepareVdir(vdir);
+    cardfile::removeStaleTemporaries(vdir);
+    SyncState state = readState(vdir);
+    const fs::path named = platform::resolveDosName(cardFileName);
+    // A symbolic link stays: the file it leads to is locked and replaced.
+    fs::path cardPath = fs::absolute(named).lexically_normal();
+    std::error_code linkError;
+    if (auto real = fs::weakly_canonical(cardPath, linkError); !linkError) cardPath = real;
+    const std::string absoluteCardPath = cardPath.string();
+    if (!state.cardFile.empty() && state.cardFile != absoluteCardPath) {
+        throw Refusal(vdir.string() + " is kept in step with " + state.cardFile +
+                      ", not with " + absoluteCardPath + " (remove " +
+                      (vdir / kSyncStateName).string() + " to pair them afresh)");
     }
+    cardfile::CardFileLock lock =
+        cardfile::CardFileLock::acquire(cardPath, cardfile::kUtilityLockPatience);
+    CardFileRead cardFile = readCardFile(cardPath);
+    if (cardFile.missing && !state.cards.empty()) {
+        // An empty card file would take every card off the other side.
+        throw Refusal(named.string() + ": the card file is gone; " + vdir.string() +
+                      " was kept in step with it");
+    }
+    VdirContents contents = readVdir(vdir);
+    if (contents.cards.empty() && !state.cards.empty()) {
+        // A vdir emptied by mistake would empty the card file.
+        throw Refusal(vdir.string() + " holds no cards, where the last sync left " +
+                      counted(static_cast<std::int64_t>(state.cards.size()), "card", "cards") +
+                      " (remove " + (vdir / kSyncStateName).string() + " to sync afresh)");
+    }
+    SyncPlan plan = planSync(cardFile.cards, state.cards, contents.cards, randomUuid);
+    carryOut(plan, cardPath, cardFile, vdir, contents, state, absoluteCardPath);
+    report(plan, contents, named, vdir, err);
+    return 0;
 }
 
 }  // namespace quendle::interchange

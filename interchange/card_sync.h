@@ -10,7 +10,8 @@
 
 namespace quendle::interchange {
 
-// Returns the exit status: 0, or 1 after a failure, reported on `err`.
+// Returns the exit status: 0, or 1 after a refusal said on `err`; throws on
+// failure (cardport reports it).
 int syncCardFile(std::string_view cardFileName, const std::filesystem::path& vdir,
                  std::ostream& err);
 

@@ -6,7 +6,7 @@
 #include "interchange/card_sync.h"
 #include "interchange/export.h"
 #include "interchange/import.h"
-#include "platform/program_info.h"
+#include "platform/os/program_info.h"
 
 namespace quendle::interchange {
 
@@ -84,7 +84,7 @@ std::optional<Format> formatOption(const CommandLine& line, bool vdirAllowed) {
     return format;
 }
 
-int importCommand(const std::vector<std::string>& args, std::ostream& err) {
+int importCommand(const std::vector<std::string>& args, int, std::ostream& err) {
     const CommandLine line = parseCommand(args, "--from", true);
     if (line.operands.size() < 2) throw UsageError{"import needs a source and a card file"};
     ImportRequest request;
@@ -108,28 +108,53 @@ int exportCommand(const std::vector<std::string>& args, int outputFd, std::ostre
     return runExport(request, outputFd, err);
 }
 
-int syncCommand(const std::vector<std::string>& args, std::ostream& err) {
+int syncCommand(const std::vector<std::string>& args, int, std::ostream& err) {
     const CommandLine line = parseCommand(args, "", false);
     if (line.operands.size() != 2) throw UsageError{"sync needs a card file and a vdir"};
     return syncCardFile(line.operands[0], line.operands[1], err);
 }
 
+struct Command {
+    std::string_view name;
+    int (*run)(const std::vector<std::string>& args, int outputFd, std::ostream& err);
+    // What a failure of the command leaves behind, said after its error.
+    std::string_view afterFailure;
+};
+
+constexpr Command kCommands[] = {
+    {"import", importCommand, "nothing written"},
+    {"export", exportCommand, ""},
+    {"sync", syncCommand, ""},
+};
+
 }  // namespace
 
+// Every command's errors end here: a usage error exits 2 with the usage, any
+// other error 1.
 int runCardport(const std::vector<std::string>& args, int outputFd, std::ostream& err) {
+    const Command* command = nullptr;
     try {
         const std::string help = std::string(kUsage) + "\n" + std::string(kHelp);
         if (auto answered = platform::answerInfoRequest(args, "cardport", help)) {
             return *answered;
         }
-        if (!args.empty() && args[0] == "import") return importCommand(args, err);
-        if (!args.empty() && args[0] == "export") return exportCommand(args, outputFd, err);
-        if (!args.empty() && args[0] == "sync") return syncCommand(args, err);
-        throw UsageError{args.empty() ? "a command is needed" : "unknown command " + args[0]};
+        for (const Command& c : kCommands) {
+            if (!args.empty() && args[0] == c.name) command = &c;
+        }
+        if (!command) {
+            throw UsageError{args.empty() ? "a command is needed" : "unknown command " + args[0]};
+        }
+        return command->run(args, outputFd, err);
     } catch (const UsageError& e) {
         err << "cardport: " << e.problem << '\n' << kUsage;
         return 2;
+    } catch (const std::bad_alloc&) {
+        err << "cardport: out of memory\n";
+    } catch (const std::exception& e) {
+        err << "cardport: " << e.what() << '\n';
     }
+    if (command && !command->afterFailure.empty()) err << "cardport: " << command->afterFailure << '\n';
+    return 1;
 }
 
 }  // namespace quendle::interchange

@@ -9,16 +9,16 @@
 
 #include "cardfile/card_file_rewrite.h"
 #include "cardfile/record_reader.h"
-#include "interchange/card_uid.h"
-#include "interchange/csv.h"
-#include "interchange/json.h"
+#include "interchange/formats/vcard/card_uid.h"
+#include "interchange/formats/csv.h"
+#include "interchange/formats/json.h"
 #include "interchange/summary.h"
-#include "interchange/vcard.h"
-#include "platform/bounded_write.h"
-#include "platform/dos_names.h"
-#include "platform/error.h"
-#include "platform/owned_fd.h"
-#include "platform/replacement_file.h"
+#include "interchange/formats/vcard/vcard.h"
+#include "platform/os/descriptor_io.h"
+#include "platform/os/dos_names.h"
+#include "platform/os/error.h"
+#include "platform/os/owned_fd.h"
+#include "platform/os/replacement_file.h"
 
 namespace quendle::interchange {
 
@@ -106,41 +106,33 @@ int runExport(const ExportRequest& request, int outputFd, std::ostream& err) {
     if (!request.format && request.destination) {
         format = formatOfPath(*request.destination).value_or(Format::Vcard);
     }
-    try {
-        const fs::path cardFile = platform::resolveDosName(request.cardFile.string());
-        const platform::OwnedFd file(::open(cardFile.c_str(), O_RDONLY | O_CLOEXEC));
-        if (file.get() < 0) platform::throwErrno(cardFile.string());
-        const int fd = file.get();
-        std::int64_t count = 0;
-        if (!request.destination) {
-            count = writeCards(fd, cardFile.string(), format, [&](std::string_view bytes) {
-                if (const int error = platform::writeAll(outputFd, bytes)) {
-                    throw platform::errorFromErrno(error, "standard output");
-                }
-            });
-        } else {
-            // A symbolic link stays: the file it leads to is replaced.
-            std::error_code linkError;
-            fs::path destination = fs::canonical(*request.destination, linkError);
-            if (linkError) destination = *request.destination;
-            if (sameFile(destination, cardFile)) {
-                err << "cardport: " << request.destination->string()
-                    << ": the destination is the card file itself\n";
-                return 1;
+    const fs::path cardFile = platform::resolveDosName(request.cardFile.string());
+    const platform::OwnedFd file(::open(cardFile.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) platform::throwErrno(cardFile.string());
+    const int fd = file.get();
+    std::int64_t count = 0;
+    if (!request.destination) {
+        count = writeCards(fd, cardFile.string(), format, [&](std::string_view bytes) {
+            if (const int error = platform::writeAll(outputFd, bytes)) {
+                throw platform::errorFromErrno(error, "standard output");
             }
-            platform::ReplacementFile replacement(platform::directoryOf(destination));
-            count = writeCards(fd, cardFile.string(), format,
-                               [&](std::string_view bytes) { replacement.write(bytes); });
-            replacement.commit(destination);
+        });
+    } else {
+        // A symbolic link stays: the file it leads to is replaced.
+        std::error_code linkError;
+        fs::path destination = fs::canonical(*request.destination, linkError);
+        if (linkError) destination = *request.destination;
+        if (sameFile(destination, cardFile)) {
+            err << "cardport: " << request.destination->string()
+                << ": the destination is the card file itself\n";
+            return 1;
         }
-        err << "cardport: " << counted(count, "card", "cards") << " exported\n";
-    } catch (const platform::Error& e) {
-        err << "cardport: " << e.what() << '\n';
-        return 1;
-    } catch (const std::bad_alloc&) {
-        err << "cardport: out of memory\n";
-        return 1;
+        platform::ReplacementFile replacement(platform::directoryOf(destination));
+        count = writeCards(fd, cardFile.string(), format,
+                           [&](std::string_view bytes) { replacement.write(bytes); });
+        replacement.commit(destination);
     }
+    err << "cardport: " << counted(count, "card", "cards") << " exported\n";
     return 0;
 }
 

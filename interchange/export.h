@@ -5,7 +5,7 @@
 #include <optional>
 #include <ostream>
 
-#include "interchange/format.h"
+#include "interchange/formats/format.h"
 
 namespace quendle::interchange {
 
@@ -17,8 +17,9 @@ struct ExportRequest {
 
 // Writes every live card (empty and deleted records are left out), its text
 // as UTF-8 with trailing blanks trimmed. A destination file is replaced in
-// one step, so a failure leaves it as it was. The count of cards, or the
-// failure, goes to `err`. Returns the exit status: 0, or 1 on failure.
+// one step, so a failure leaves it as it was. The count of cards, or a
+// refusal, goes to `err`; returns the exit status, 0 or 1. Throws on failure
+// (cardport reports it).
 int runExport(const ExportRequest& request, int outputFd, std::ostream& err);
 
 }  // namespace quendle::interchange

@@ -5,11 +5,11 @@
 #include <system_error>
 
 #include "interchange/card_merge.h"
-#include "interchange/card_sources.h"
-#include "interchange/parse_error.h"
+#include "interchange/formats/card_sources.h"
+#include "interchange/text/parse_error.h"
 #include "interchange/summary.h"
-#include "platform/dos_names.h"
-#include "platform/error.h"
+#include "platform/os/dos_names.h"
+#include "platform/os/error.h"
 
 namespace quendle::interchange {
 
@@ -66,43 +66,32 @@ void reportCard(std::ostream& err, const std::string& file, std::size_t place,
 int runImport(const ImportRequest& request, std::ostream& err) {
     CardBatch incoming;
     ImportSummary summary;
-    try {
-        const auto cardFile = platform::resolveDosName(request.cardFile.string());
-        for (const auto& source : request.sources) {
-            std::error_code error;
-            if (std::filesystem::equivalent(source, cardFile, error)) {
-                err << "cardport: " << source.string() << ": the card file itself is no source\n"
-                    << "cardport: nothing written\n";
-                return 1;
-            }
+    const auto cardFile = platform::resolveDosName(request.cardFile.string());
+    for (const auto& source : request.sources) {
+        std::error_code error;
+        if (std::filesystem::equivalent(source, cardFile, error)) {
+            err << "cardport: " << source.string() << ": the card file itself is no source\n"
+                << "cardport: nothing written\n";
+            return 1;
         }
-        for (const auto& source : request.sources) {
-            std::size_t place = 0;
-            std::string lastFile;
-            readCards(source, request.format, [&](const std::string& file, ImportedCard&& card) {
-                if (file != lastFile) place = 0;
-                lastFile = file;
-                ++place;
-                if (request.verbose) reportCard(err, file, place, card);
-                summary.counts += card.counts;
-                if (card.record.kind() == cardfile::RecordKind::Live) {
-                    incoming.add(card.record);
-                } else {
-                    ++summary.unnamed;
-                }
-            });
-        }
-        summary.merge = mergeIntoCardFile(request.cardFile, std::move(incoming));
-    } catch (const ParseError& e) {
-        err << "cardport: " << e.what() << "\ncardport: nothing written\n";
-        return 1;
-    } catch (const platform::Error& e) {
-        err << "cardport: " << e.what() << "\ncardport: nothing written\n";
-        return 1;
-    } catch (const std::bad_alloc&) {
-        err << "cardport: out of memory\ncardport: nothing written\n";
-        return 1;
     }
+    for (const auto& source : request.sources) {
+        std::size_t place = 0;
+        std::string lastFile;
+        readCards(source, request.format, [&](const std::string& file, ImportedCard&& card) {
+            if (file != lastFile) place = 0;
+            lastFile = file;
+            ++place;
+            if (request.verbose) reportCard(err, file, place, card);
+            summary.counts += card.counts;
+            if (card.record.kind() == cardfile::RecordKind::Live) {
+                incoming.add(card.record);
+            } else {
+                ++summary.unnamed;
+            }
+        });
+    }
+    summary.merge = mergeIntoCardFile(request.cardFile, std::move(incoming));
     err << "cardport: " << describe(summary) << '\n';
     return 0;
 }

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <vector>
 
-#include "interchange/format.h"
+#include "interchange/formats/format.h"
 
 namespace quendle::interchange {
 
@@ -17,9 +17,10 @@ struct ImportRequest {
     bool verbose = false;
 };
 
-// Reads every source first: bad input is reported on `err` and nothing is
+// Reads every source first: bad input throws (ParseError) before anything is
 // written. The summary, and with `verbose` a line for each card that lost
-// something, go to `err`. Returns the exit status: 0, or 1 on failure.
+// something, go to `err`. Returns the exit status: 0, or 1 after a refusal
+// said on `err`; throws on failure (cardport reports it).
 int runImport(const ImportRequest& request, std::ostream& err);
 
 }  // namespace quendle::interchange

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "interchange/card_merge.h"
-#include "interchange/card_text.h"
+#include "interchange/text/card_text.h"
 
 namespace quendle::interchange {
 

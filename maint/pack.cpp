@@ -13,9 +13,9 @@
 #include "cardfile/card_file_rewrite.h"
 #include "cardfile/stale_temporaries.h"
 #include "maint/source_file.h"
-#include "platform/deferred_signals.h"
-#include "platform/error.h"
-#include "platform/replacement_file.h"
+#include "platform/os/deferred_signals.h"
+#include "platform/os/error.h"
+#include "platform/os/replacement_file.h"
 
 namespace quendle::maint {
 

@@ -6,8 +6,8 @@
 
 #include <cerrno>
 
-#include "platform/dos_names.h"
-#include "platform/error.h"
+#include "platform/os/dos_names.h"
+#include "platform/os/error.h"
 
 namespace quendle::maint {
 

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "maint/white_space.h"
-#include "platform/error.h"
+#include "platform/os/error.h"
 
 namespace quendle::maint {
 

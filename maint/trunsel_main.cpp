@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "maint/pack.h"
-#include "platform/program_info.h"
+#include "platform/os/program_info.h"
 
 namespace {
 

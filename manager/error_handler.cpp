@@ -4,10 +4,10 @@
 #include <new>
 #include <string_view>
 
-#include "manager/colors.h"
-#include "manager/print_at.h"
-#include "manager/signed_number.h"
-#include "platform/error.h"
+#include "platform/screen/palette.h"
+#include "manager/session/print_at.h"
+#include "manager/session/signed_number.h"
+#include "platform/os/error.h"
 
 namespace quendle::manager {
 
@@ -43,7 +43,7 @@ std::string errorMessage(int errorCode) {
 
 void handleError(Session& session, int errorCode) {
     auto& screen = session.screen;
-    screen.setColor(color::kLightGreen, color::kBlue);
+    screen.setColor(palette::kLightGreen, palette::kBlue);
     // The dialer's message area and the prompt area of delete, find and dial.
     printAt(screen, 25, 12, std::string(63, ' '));
     printAt(screen, 23, 52, std::string(22, ' '));

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "manager/session.h"
+#include "manager/session/session.h"
 
 namespace quendle::manager {
 

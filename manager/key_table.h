@@ -5,9 +5,9 @@
 #include <span>
 #include <string_view>
 
-#include "manager/flow.h"
-#include "manager/session.h"
-#include "platform/key.h"
+#include "manager/session/flow.h"
+#include "manager/session/session.h"
+#include "platform/screen/key.h"
 
 namespace quendle::manager {
 

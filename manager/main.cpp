@@ -5,15 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "manager/card_directory.h"
+#include "manager/files/card_directory.h"
 #include "manager/main_loop.h"
-#include "manager/session.h"
+#include "manager/devices/reference_screens.h"
+#include "manager/session/session.h"
 #include "manager/start_up.h"
-#include "platform/clock.h"
-#include "platform/program_info.h"
-#include "platform/terminal.h"
-#include "platform/text_screen.h"
-#include "platform/user_notes.h"
+#include "platform/os/clock.h"
+#include "platform/os/program_info.h"
+#include "platform/terminal/terminal.h"
+#include "platform/screen/text_screen.h"
+#include "platform/os/user_notes.h"
 
 namespace {
 
@@ -42,6 +43,10 @@ int main(int argc, char** argv) {
         platform::UserNotesHold notes;
         platform::TextScreen screen;
         platform::Terminal terminal(screen);
+        // The reference tables use every row above the bottom one; on 24 rows
+        // they keep their top rows and give up the bottom one.
+        terminal.leaveOutBottomRow(manager::kAreaCodePage);
+        terminal.leaveOutBottomRow(manager::kStateIndexPage);
         platform::SystemClock clock;
         manager::Session session(screen, terminal, clock);
         manager::startUp(session);

@@ -1,7 +1,8 @@
 #include "manager/main_loop.h"
 
-#include "manager/card_screen.h"
+#include "manager/card_screen/card_screen.h"
 #include "manager/error_handler.h"
+#include "manager/files/outside_change.h"
 #include "manager/start_up.h"
 
 namespace quendle::manager {
@@ -29,6 +30,8 @@ void runMainLoop(Session& session) {
     while (!quitting) {
         auto key = session.keyboard.poll(idleWait(session));
         if (!key) {
+            // Another program's change shows at the next tick, with no key.
+            runWithErrorHandler(session, [&] { showOutsideChange(session); });
             refreshStatusLine(session);
             continue;
         }

@@ -6,7 +6,7 @@
 #include <span>
 
 #include "manager/key_table.h"
-#include "manager/session.h"
+#include "manager/session/session.h"
 
 namespace quendle::manager {
 
@@ -27,7 +27,8 @@ Flow runKeyThroughTable(Session& session, std::span<const KeyEntry> table);
 // Runs until quit. A run-time failure in a command goes to the error handler
 // and the loop resumes at the key poll. The status line is refreshed before
 // the first poll, when a poll ends without a key and after every key's
-// commands.
+// commands; when a poll ends without a key, a change another program made
+// to the card file is shown first.
 void runMainLoop(Session& session);
 
 }  // namespace quendle::manager

@@ -1,6 +1,6 @@
 #include "manager/quit.h"
 
-#include "manager/directory_refresh.h"
+#include "manager/files/directory_refresh.h"
 #include "manager/error_handler.h"
 
 namespace quendle::manager {

@@ -2,8 +2,8 @@
 // and the terminal's own screen (page 0) on view.
 #pragma once
 
-#include "manager/flow.h"
-#include "manager/session.h"
+#include "manager/session/flow.h"
+#include "manager/session/session.h"
 
 namespace quendle::manager {
 

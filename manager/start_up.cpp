@@ -2,13 +2,12 @@
 
 #include <functional>
 
-#include "manager/card_screen.h"
-#include "manager/colors.h"
-#include "manager/directory_refresh.h"
+#include "manager/card_screen/card_screen.h"
+#include "platform/screen/palette.h"
+#include "manager/files/directory_refresh.h"
 #include "manager/error_handler.h"
-#include "manager/file_in_use.h"
 #include "manager/key_table.h"
-#include "manager/parameter_file.h"
+#include "manager/session/parameter_file.h"
 
 namespace quendle::manager {
 
@@ -18,12 +17,12 @@ namespace {
 // terminal's own screen, stays on view and untouched.
 void preparePages(platform::TextScreen& screen) {
     screen.setPages(1, 0);
-    screen.setColor(color::kBlack, color::kBlack);
+    screen.setColor(palette::kBlack, palette::kBlack);
     screen.clear();
     screen.setPages(3, 0);
     screen.clear();
     screen.setPages(kCardPage, 0);
-    screen.setColor(color::kLightGreen, color::kBlue);
+    screen.setColor(palette::kLightGreen, palette::kBlue);
     screen.clear();
 }
 
@@ -45,10 +44,6 @@ void startUp(Session& session) {
     drawCardFrame(session);
     bool cardFileOpen =
         startUpStep(session, [&] { session.cardFile.open(session.state.dataFile); });
-    if (cardFileOpen && session.cardFile.access() == cardfile::CardFile::Access::InUse) {
-        session.screen.setPages(kCardPage, kCardPage);
-        tellIfInUse(session);
-    }
     startUpStep(session, [&] { refreshDirectory(session); });
     if (cardFileOpen) startUpStep(session, [&] { resumeBrowsing(session); });
 }

@@ -2,7 +2,7 @@
 // change or reopen the card file, or showed another page, come back to browsing.
 #pragma once
 
-#include "manager/session.h"
+#include "manager/session/session.h"
 
 namespace quendle::manager {
 

@@ -11,10 +11,10 @@
 
 #include "cardfile/card_record.h"
 #include "manager/main_loop.h"
-#include "manager/session.h"
+#include "manager/session/session.h"
 #include "manager/start_up.h"
-#include "platform/clock.h"
-#include "platform/scripted_keyboard.h"
+#include "platform/os/clock.h"
+#include "platform/screen/scripted_keyboard.h"
 
 namespace quendle::picture {
 

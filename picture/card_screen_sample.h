@@ -3,7 +3,7 @@
 // directory of its own that is removed afterwards.
 #pragma once
 
-#include "platform/text_screen.h"
+#include "platform/screen/text_screen.h"
 
 namespace quendle::picture {
 

@@ -6,7 +6,8 @@
 #include <cmath>
 #include <string>
 
-#include "platform/error.h"
+#include "platform/os/error.h"
+#include "platform/os/descriptor_io.h"
 
 namespace quendle::picture {
 
@@ -73,8 +74,7 @@ void drawPage(int input, const std::filesystem::path& png, int page) {
     PrintLayout layout(paper.linesPerPage, picture);
     char block[1 << 16];
     ssize_t n;
-    while ((n = ::read(input, block, sizeof block)) != 0) {
-        if (n < 0 && errno == EINTR) continue;
+    while ((n = platform::readSome(input, block, sizeof block)) != 0) {
         if (n < 0) platform::throwErrno("standard input");
         layout.feed({block, static_cast<std::size_t>(n)});
     }

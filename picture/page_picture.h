@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/page_drawing.h"
-#include "platform/paper.h"
-#include "platform/print_layout.h"
+#include "platform/pages/page_drawing.h"
+#include "platform/devices/paper.h"
+#include "platform/pages/print_layout.h"
 
 namespace quendle::picture {
 

@@ -6,7 +6,7 @@
 #include <iostream>
 
 #include "picture/page_picture.h"
-#include "platform/error.h"
+#include "platform/os/error.h"
 
 int main(int argc, char** argv) {
     int page = argc == 3 ? std::atoi(argv[2]) : 0;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <map>
 
-#include "platform/cp437.h"
+#include "platform/screen/cp437.h"
 
 namespace quendle::picture {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/text_screen.h"
+#include "platform/screen/text_screen.h"
 
 namespace quendle::picture {
 

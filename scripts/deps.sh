@@ -42,6 +42,13 @@ command -v pdftotext >/dev/null || need+=(poppler-utils)
 # cardport sync's end-to-end test: a CardDAV server and vdirsyncer.
 command -v radicale >/dev/null || need+=(radicale)
 command -v vdirsyncer >/dev/null || need+=(vdirsyncer)
+# The checks of scripts/test.sh: the format of every source.
+command -v clang-format >/dev/null || need+=(clang-format)
+# The benchmarks (bench/, run by hand): Google Benchmark, peak memory by
+# /usr/bin/time, and the peer converter that cardport's import is timed beside.
+[ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+[ -x /usr/bin/time ] || need+=(time)
+command -v abook >/dev/null || need+=(abook)
 if [ ${#need[@]} -gt 0 ]; then
   SUDO=""
   [ "$(id -u)" -eq 0 ] || SUDO=sudo

@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # Builds the programs and starts the card manager in a card file directory:
-# the one given, else ~/quendle (created when missing).
+# the one given, else ~/quendle (created when missing). The first start
+# installs what is missing and configures the build; later starts only bring
+# the programs up to date (the tests are not built here).
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
-"$top/scripts/deps.sh"
-cmake -S "$top" -B "$top/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$top/build/release" -j "$(nproc)" >/dev/null
+build="$top/build/programs"
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  "$top/scripts/deps.sh"
+  cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENDLE_TESTS=OFF >/dev/null
+fi
+cmake --build "$build" -j "$(nproc)" >/dev/null
 dir="${1:-$HOME/quendle}"
 mkdir -p "$dir"
 cd "$dir"
-export PATH="$top/build/release/bin:$PATH"
-exec "$top/build/release/bin/quendle"
+export PATH="$build/bin:$PATH"
+exec "$build/bin/quendle"

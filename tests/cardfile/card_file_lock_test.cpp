@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "cardfile/stale_temporaries.h"
-#include "platform/replacement_file.h"
+#include "platform/os/replacement_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace quendle::cardfile {

@@ -130,7 +130,14 @@ INSTANTIATE_TEST_SUITE_P(
                  {card("ZED"), card("ADAMS"), card("MILLER"), card("BAKER")}, 0, card("CLARK")},
         EditCase{"OutOfOrderFileDeleteSortsAndPacks",
                  {card("ZED"), card(""), card("ADAMS"), card("~"), card("BAKER")}, 1,
-                 std::nullopt}),
+                 std::nullopt},
+        // Found out of order only once part of the file is copied.
+        EditCase{"OutOfOrderOnlyAtTheEnd",
+                 {card("ADAMS"), card("BAKER"), card("CLARK"), card("ABEL")}, 0, card("BROWN")},
+        EditCase{"OutOfOrderOnlyAtTheCardDeleted",
+                 {card("ADAMS"), card("ZED"), card("BAKER"), card("CLARK")}, 2, std::nullopt},
+        EditCase{"OutOfOrderOnlyAtTheCardModified",
+                 {card("ADAMS"), card("BAKER"), card("ZED"), card("CLARK")}, 3, card("BROWN")}),
     [](const testing::TestParamInfo<EditCase>& p) { return std::string(p.param.label); });
 
 TEST(Rewrite, AFragmentCountedAsACardIsCompletedWithSpacesAndAShortOneDropped) {

@@ -1,12 +1,14 @@
 #include "cardfile/card_file.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <thread>
 #include <vector>
 
-#include "platform/error.h"
+#include "cardfile/card_file_lock.h"
+#include "platform/os/error.h"
 #include "tests/support/temp_dir.h"
 
 namespace quendle::cardfile {
@@ -107,11 +109,8 @@ TEST(CardFile, ChangesGoThroughOneReplacementAndTheFileStaysReadable) {
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
         left.push_back(entry.path().filename().string());
     }
-    // The lock file is the only other entry while the file is open.
-    std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{".A.DAT.LCK", "A.DAT"}));
-    file.close();
-    EXPECT_FALSE(std::filesystem::exists(dir / ".A.DAT.LCK"));
+    // Nothing else lies beside it, the lock included: it is held only while the file changes.
+    EXPECT_EQ(left, (std::vector<std::string>{"A.DAT"}));
 }
 
 TEST(CardFile, AFileReplacedByAnotherProgramIsReadAgainBeforeTheNextChange) {
@@ -128,29 +127,85 @@ TEST(CardFile, AFileReplacedByAnotherProgramIsReadAgainBeforeTheNextChange) {
     EXPECT_EQ(readFile(dir / "A.DAT"), cards({"ABEL", "ADAMS", "BAKER"}));
 }
 
-TEST(CardFile, AFileInUseIsOpenedForReadingAndNamesItsHolder) {
+TEST(CardFile, TwoOpenersBothChangeTheFileAndEachReadsTheOthersChange) {
     TempDir dir;
     writeFile(dir / "A.DAT", cards({"ADAMS"}));
     CardFile first;
     first.open((dir / "A.DAT").string());
     CardFile second;
     second.open((dir / "a.dat").string());
-    EXPECT_EQ(second.access(), CardFile::Access::InUse);
-    EXPECT_EQ(second.holder(), ::getpid());
-    EXPECT_EQ(second.read(1), named("ADAMS"));
+    ASSERT_EQ(second.access(), CardFile::Access::Writable);
+    EXPECT_FALSE(first.refresh());
+
+    CardFileEdit addBaker;
+    addBaker.add(named("BAKER"));
+    second.apply(addBaker);
+    EXPECT_FALSE(second.refresh());
+    ASSERT_TRUE(first.refresh());
+    EXPECT_EQ(first.cardCount(), 2);
+    EXPECT_EQ(first.read(2), named("BAKER"));
+
+    // A change made without refreshing first still goes to the file as it is now.
+    CardFileEdit addClark;
+    addClark.add(named("CLARK"));
+    second.apply(addClark);
+    CardFileEdit renameAdams;
+    renameAdams.replace(named("ADAMS"), 1, named("DAVIS"));
+    first.apply(renameAdams);
+    EXPECT_EQ(readFile(dir / "A.DAT"), cards({"BAKER", "CLARK", "DAVIS"}));
+    EXPECT_FALSE(std::filesystem::exists(dir / ".A.DAT.LCK"));
+}
+
+TEST(CardFile, AChangeWaitsForAnotherWritersLockAndGivesUpOnAStuckOne) {
+    TempDir dir;
+    writeFile(dir / "A.DAT", cards({"ADAMS"}));
+    CardFile file;
+    file.open((dir / "A.DAT").string());
     CardFileEdit edit;
     edit.add(named("BAKER"));
-    try {
-        second.apply(edit);
-        FAIL() << "a file in use was changed";
-    } catch (const platform::Error& e) {
-        EXPECT_EQ(e.code(), platform::code::kPermissionDenied);
+    {
+        // Held beyond the patience of a writer.
+        CardFileLock held = CardFileLock::acquire(dir / "A.DAT", std::chrono::milliseconds(0));
+        EXPECT_THROW(file.apply(edit), CardFileInUse);
+        EXPECT_EQ(readFile(dir / "A.DAT"), cards({"ADAMS"}));
     }
-    EXPECT_EQ(readFile(dir / "A.DAT"), cards({"ADAMS"}));
-    // Let go (as around an outside program), the lock can be taken by the other.
-    first.releaseLock();
-    second.reopen();
-    EXPECT_EQ(second.access(), CardFile::Access::Writable);
+    std::optional<CardFileLock> held(
+        CardFileLock::acquire(dir / "A.DAT", std::chrono::milliseconds(0)));
+    std::thread letGo([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        held.reset();
+    });
+    file.apply(edit);
+    letGo.join();
+    EXPECT_EQ(readFile(dir / "A.DAT"), cards({"ADAMS", "BAKER"}));
+}
+
+TEST(CardFile, ACardIsPlacedByItsBytesElseBeforeTheNextName) {
+    TempDir dir;
+    CardRecord secondBaker = named("BAKER");
+    secondBaker.setField(Field::City, "TROY");
+    writeFile(dir / "A.DAT",
+              cards({"ADAMS", "BAKER"}) + std::string(secondBaker.bytes()) + cards({"DAVIS"}));
+    CardFile file;
+    file.open((dir / "A.DAT").string());
+    CardRecord otherBaker = named("BAKER");
+    otherBaker.setField(Field::City, "ROME");
+    const struct {
+        CardRecord card;
+        std::int64_t place;
+    } cases[] = {
+        {named("ADAMS"), 1}, {secondBaker, 3}, {named("DAVIS"), 4},
+        // Gone: the first card of its name, else of the next name.
+        {otherBaker, 2},     {named("CLARK"), 4}, {named("AARON"), 1},
+        // Past the last card: the first.
+        {named("ZORN"), 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(file.placeOf(c.card), c.place) << c.card.field(Field::Name);
+    }
+    file.close();
+    file.open((dir / "EMPTY.DAT").string());
+    EXPECT_EQ(file.placeOf(named("ADAMS")), 0);
 }
 
 TEST(CardFile, AFileWithoutWriteBitsIsReadOnlyEvenToRoot) {

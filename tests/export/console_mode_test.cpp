@@ -1,21 +1,14 @@
 // Console mode on a real terminal: the converters run in a pseudo-terminal,
 // the test types the keys and reads what the terminal receives.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <termios.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "tests/export/export_fixtures.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/terminal_run.h"
 #include "tests/support/tmux_session.h"
 
 namespace quendle::test {
@@ -23,116 +16,6 @@ namespace {
 
 constexpr std::string_view kClear = "\x1b[2J\x1b[H";
 constexpr std::string_view kPause = "Enter Q to quit.\r\n";
-
-// How a run differs from a plain one on the terminal.
-struct RunSetup {
-    bool noColour = false;
-    std::map<std::string, std::string> env{};  // added to the environment
-    // Files in the run's folder read or written instead of the terminal.
-    std::string input{};
-    std::string output{};
-};
-
-// One program on a pseudo-terminal. Output processing and echo are off on
-// the terminal, so the bytes read are the bytes the program wrote.
-class TerminalRun {
-public:
-    TerminalRun(const std::filesystem::path& dir, const std::string& program,
-                const std::vector<std::string>& args, const RunSetup& setup = {}) {
-        std::string path = programPath(program).string();
-        pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
-        if (pid_ == 0) {
-            termios tio{};
-            ::tcgetattr(STDIN_FILENO, &tio);
-            tio.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-            tio.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-            ::tcsetattr(STDIN_FILENO, TCSANOW, &tio);
-            if (::chdir(dir.c_str()) != 0) ::_exit(126);
-            if (setup.noColour) {
-                ::setenv("NO_COLOR", "1", 1);
-            } else {
-                ::unsetenv("NO_COLOR");
-            }
-            for (const auto& [name, value] : setup.env) ::setenv(name.c_str(), value.c_str(), 1);
-            if (!setup.input.empty()) redirect(setup.input, O_RDONLY, STDIN_FILENO);
-            if (!setup.output.empty()) {
-                redirect(setup.output, O_WRONLY | O_CREAT | O_TRUNC, STDOUT_FILENO);
-            }
-            std::vector<char*> argv{path.data()};
-            std::vector<std::string> copies = args;
-            for (std::string& a : copies) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(path.c_str(), argv.data());
-            ::_exit(127);
-        }
-    }
-    ~TerminalRun() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        if (master_ >= 0) ::close(master_);
-    }
-
-    // Reads until the output holds `marker` once more than it did; false if
-    // it does not come (the limit only keeps a broken program from hanging
-    // the test).
-    bool waitFor(std::string_view marker) {
-        for (;;) {
-            std::size_t at = output_.find(marker, searchFrom_);
-            if (at != std::string::npos) {
-                searchFrom_ = at + marker.size();
-                return true;
-            }
-            if (!readSome()) return false;
-        }
-    }
-    void type(std::string_view keys) {
-        ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-    }
-    void interrupt() { ::kill(pid_, SIGINT); }
-    // Reads to the end of the output and returns the exit status; -1 while
-    // the program is still running a few seconds on (it waits for a key).
-    int exitStatus() {
-        while (readSome()) {
-        }
-        int status = 0;
-        for (int tries = 0; ::waitpid(pid_, &status, WNOHANG) == 0; ++tries) {
-            if (tries == 500) return -1;
-            ::usleep(10'000);
-        }
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    const std::string& output() const { return output_; }
-    termios terminalSettings() const {
-        termios tio{};
-        ::tcgetattr(master_, &tio);
-        return tio;
-    }
-
-private:
-    static void redirect(const std::string& name, int flags, int fd) {
-        int file = ::open(name.c_str(), flags, 0644);
-        if (file < 0 || ::dup2(file, fd) < 0) ::_exit(125);
-        ::close(file);
-    }
-
-    bool readSome() {
-        pollfd readable{master_, POLLIN, 0};
-        if (::poll(&readable, 1, 5000) <= 0) return false;
-        char buffer[4096];
-        ssize_t n = ::read(master_, buffer, sizeof buffer);
-        if (n <= 0) return false;
-        output_.append(buffer, static_cast<std::size_t>(n));
-        return true;
-    }
-
-    int master_ = -1;
-    pid_t pid_ = -1;
-    std::string output_;
-    std::size_t searchFrom_ = 0;
-};
 
 class ConsoleModeTest : public ::testing::Test {
 protected:

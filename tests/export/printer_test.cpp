@@ -1,6 +1,7 @@
 // The printer device LPT1: where QUENDLE_LPT1 sends it, and how its failures
 // are reported.
-#include "platform/printer.h"
+#include "export/run_error.h"
+#include "platform/devices/printer.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@
 #include <chrono>
 #include <string>
 
-#include "platform/error.h"
+#include "platform/os/error.h"
 #include "tests/export/export_fixtures.h"
 #include "tests/support/temp_dir.h"
 
@@ -101,7 +102,7 @@ TEST_P(PrinterFailureTest, ThrowsThePrinterCode) {
     } catch (const Error& e) {
         EXPECT_EQ(e.code(), c.code) << e.what();
         EXPECT_EQ(e.sysErrno(), c.sysErrno) << e.what();
-        EXPECT_EQ(deviceRuntimeError(e.code()), c.runtimeError);
+        EXPECT_EQ(exporter::deviceErrorNumber(e.code()), c.runtimeError);
     }
 }
 
@@ -198,7 +199,7 @@ TEST_F(PrinterTest, AFifoWhoseReaderStopsReadingTimesOut) {
         ADD_FAILURE() << "the writes succeeded";
     } catch (const Error& e) {
         EXPECT_EQ(e.code(), code::kDeviceTimeout);
-        EXPECT_EQ(deviceRuntimeError(e.code()), 152);
+        EXPECT_EQ(exporter::deviceErrorNumber(e.code()), 152);
     }
     ::close(reader);
 }
@@ -216,8 +217,8 @@ TEST_F(PrinterTest, ACommandThatReadsWithPausesShorterThanTheLimitPrintsEverythi
 }
 
 TEST(PrinterRuntimeErrorTest, OtherDeviceCodesMapToTheirRuntimeErrors) {
-    EXPECT_EQ(deviceRuntimeError(code::kDeviceUnavailable), 152);
-    EXPECT_EQ(deviceRuntimeError(code::kDeviceIoError), 160);
+    EXPECT_EQ(exporter::deviceErrorNumber(code::kDeviceUnavailable), 152);
+    EXPECT_EQ(exporter::deviceErrorNumber(code::kDeviceIoError), 160);
 }
 
 TEST_F(PrinterTest, CommandThatStopsReadingIsAWriteFault) {

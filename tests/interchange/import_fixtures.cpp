@@ -1,6 +1,6 @@
 #include "tests/interchange/import_fixtures.h"
 
-#include "interchange/parse_error.h"
+#include "interchange/text/parse_error.h"
 
 namespace quendle::interchange {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cardfile/card_record.h"
-#include "interchange/imported_card.h"
+#include "interchange/text/imported_card.h"
 #include "tests/support/card_bytes.h"
 
 namespace quendle::interchange {

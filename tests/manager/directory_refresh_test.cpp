@@ -1,5 +1,5 @@
 // The directory listing "QUILFILE" and the file list read from it.
-#include "manager/directory_refresh.h"
+#include "manager/files/directory_refresh.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "manager/file_list.h"
-#include "platform/error.h"
+#include "manager/files/file_list.h"
+#include "platform/os/error.h"
 #include "tests/manager/manager_harness.h"
 
 namespace quendle::test {

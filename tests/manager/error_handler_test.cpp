@@ -6,10 +6,10 @@
 #include <new>
 #include <string>
 
-#include "platform/error.h"
-#include "platform/key.h"
-#include "platform/scripted_keyboard.h"
-#include "platform/text_screen.h"
+#include "platform/os/error.h"
+#include "platform/screen/key.h"
+#include "platform/screen/scripted_keyboard.h"
+#include "platform/screen/text_screen.h"
 #include "tests/manager/manager_harness.h"
 
 namespace quendle::test {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "manager/start_up.h"
-#include "platform/scripted_keyboard.h"
+#include "platform/screen/scripted_keyboard.h"
 #include "tests/manager/manager_harness.h"
 
 namespace quendle::test {

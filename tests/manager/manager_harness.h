@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "cardfile/card_record.h"
-#include "manager/session.h"
-#include "platform/clock.h"
-#include "platform/scripted_keyboard.h"
-#include "platform/text_screen.h"
+#include "manager/session/session.h"
+#include "platform/os/clock.h"
+#include "platform/screen/scripted_keyboard.h"
+#include "platform/screen/text_screen.h"
 #include "tests/support/temp_dir.h"
 
 namespace quendle::test {

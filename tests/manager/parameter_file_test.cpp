@@ -1,12 +1,12 @@
 // Reading and writing the parameter file "QUIL.PRM".
-#include "manager/parameter_file.h"
+#include "manager/session/parameter_file.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
-#include "platform/error.h"
+#include "platform/os/error.h"
 #include "tests/manager/manager_harness.h"
 
 namespace quendle::test {

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "platform/key.h"
-#include "platform/text_screen.h"
+#include "platform/screen/key.h"
+#include "platform/screen/text_screen.h"
 #include "tests/manager/manager_harness.h"
 
 namespace quendle::test {
@@ -38,23 +38,40 @@ TEST(Quit, ClosesDeletesTheListingClearsTheCardPagesAndShowsPageZero) {
     EXPECT_TRUE(pageIsBlank(m, 3, m.screen.attribute()));
 }
 
-TEST(Quit, AMissingListingIsReportedOnTheCardScreen) {
+// A listing that cannot be removed: a folder has taken its name.
+void blockListing(const ManagerHarness& m) {
+    std::filesystem::remove(m.dir / "QUILFILE");
+    std::filesystem::create_directory(m.dir / "QUILFILE");
+}
+
+TEST(Quit, AListingThatCannotBeRemovedIsReportedOnTheCardScreen) {
+    ManagerHarness m;
+    m.writeCards("QUIL.DAT", {"ADAMS"});
+    m.start();
+    blockListing(m);
+    m.press({Key::alt('X')});
+    EXPECT_FALSE(m.resume());
+    EXPECT_EQ(m.screen.viewPage(), 2);
+    EXPECT_EQ(m.text(25, 20, 33), "ERROR NUMBER  75  - PRESS ANY KEY");
+    EXPECT_FALSE(m.session.cardFile.isOpen());
+}
+
+// Another card manager in the directory quit first and took the listing with it.
+TEST(Quit, AListingAlreadyRemovedIsNoError) {
     ManagerHarness m;
     m.writeCards("QUIL.DAT", {"ADAMS"});
     m.start();
     std::filesystem::remove(m.dir / "QUILFILE");
     m.press({Key::alt('X')});
-    EXPECT_FALSE(m.resume());
-    EXPECT_EQ(m.screen.viewPage(), 2);
-    EXPECT_EQ(m.text(25, 20, 33), "ERROR NUMBER  53  - PRESS ANY KEY");
-    EXPECT_FALSE(m.session.cardFile.isOpen());
+    EXPECT_TRUE(m.resume());
+    EXPECT_EQ(m.screen.viewPage(), 0);
 }
 
 TEST(Quit, AfterTheReportTheProgramEndsAnyway) {
     ManagerHarness m;
     m.writeCards("QUIL.DAT", {"ADAMS"});
     m.start();
-    std::filesystem::remove(m.dir / "QUILFILE");
+    blockListing(m);
     m.press({Key::alt('X'), Key::character(' ')});
     EXPECT_TRUE(m.resume());
     EXPECT_EQ(m.screen.viewPage(), 0);

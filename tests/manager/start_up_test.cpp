@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "platform/key.h"
-#include "platform/text_screen.h"
+#include "platform/screen/key.h"
+#include "platform/screen/text_screen.h"
 #include "tests/manager/manager_harness.h"
 
 namespace quendle::test {

@@ -1,13 +1,21 @@
 // The real quendle under tmux on terminals of other kinds: one without
-// colours (vt100), colours turned off by NO_COLOR, and one that cannot place
-// the cursor (dumb).
+// colours (vt100), colours turned off by NO_COLOR, one that cannot place the
+// cursor (dumb), one of 24 rows, one of the C locale, and xterm's ways of
+// sending Alt. A pseudo-terminal of its own stands in for a terminal that
+// takes the request for a 25th row.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <chrono>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "tests/manager/manager_harness.h"
 #include "tests/support/screen_grid.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/terminal_run.h"
 #include "tests/support/tmux_session.h"
 
 namespace quendle::test {
@@ -120,6 +128,215 @@ TEST_F(TerminalKinds, ATerminalThatCannotPlaceTheCursorIsRefused) {
               std::string::npos)
         << tmux.screen();
     EXPECT_EQ(tmux.screen().find("CARDS:"), std::string::npos) << tmux.screen();
+}
+
+// Polls until row `number` of the pane shows `text`.
+bool rowShows(TmuxSession& tmux, int number, const std::string& text) {
+    return waitUntil([&] { return tmux.row(number).find(text) != std::string::npos; });
+}
+
+const std::string kPlaceholders = "\u2592\u2592\u2592\u2592\u2592";
+
+// tmux keeps its window at 24 rows: the card screen shows rows 2 to 25 on rows
+// 1 to 24, and every card, prompt, error and message is there to use.
+TEST_F(TerminalKinds, OnTwentyFourRowsTheTopRowIsLeftOutAndTheRestWorks) {
+    TmuxSession tmux(dir.path(), 80, 24, {"QUENDLE_COM1=" + (dir / "no-such-port").string()});
+    ASSERT_TRUE(tmux.waitFor("ADAMS ROAD")) << tmux.screen();
+    EXPECT_NE(tmux.row(14).find("ADAMS"), std::string::npos) << tmux.screen();
+    EXPECT_NE(tmux.row(12).find("BAKER"), std::string::npos) << tmux.screen();
+    EXPECT_NE(tmux.row(23).find("Data File: QUIL.DAT"), std::string::npos) << tmux.screen();
+    EXPECT_EQ(tmux.screen().find("CARDS:"), std::string::npos) << tmux.screen();
+
+    tmux.keys("M-a");
+    ASSERT_TRUE(tmux.waitFor(kPlaceholders)) << tmux.screen();
+    tmux.type("CLARK");
+    for (int field = 0; field < 7; ++field) tmux.keys("Enter");
+    ASSERT_TRUE(waitUntil([&] { return readFile(dir / "QUIL.DAT").size() == 3 * 151; }))
+        << tmux.screen();
+    EXPECT_NE(readFile(dir / "QUIL.DAT").find("CLARK"), std::string::npos);
+
+    tmux.keys("M-f");
+    ASSERT_TRUE(rowShows(tmux, 22, "NAME?")) << tmux.screen();
+    tmux.type("baker");
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.waitFor("BAKER ROAD")) << tmux.screen();
+    EXPECT_NE(tmux.row(14).find("BAKER"), std::string::npos) << tmux.screen();
+
+    // The reference tables keep their top rows and give up the bottom one.
+    tmux.keys("M-i");
+    ASSERT_TRUE(rowShows(tmux, 24, "PRESS ANY KEY")) << tmux.screen();
+    EXPECT_NE(tmux.row(1).find("Alabama"), std::string::npos) << tmux.screen();
+    tmux.keys("Space");
+    ASSERT_TRUE(tmux.waitFor("BAKER ROAD")) << tmux.screen();
+    tmux.keys("M-t");
+    ASSERT_TRUE(rowShows(tmux, 1, "AL ALL... 205")) << tmux.screen();
+    EXPECT_NE(tmux.row(24).find("Miami  305"), std::string::npos) << tmux.screen();
+    tmux.keys("Space");
+    ASSERT_TRUE(tmux.waitFor("BAKER ROAD")) << tmux.screen();
+
+    // The bottom row, where errors are told.
+    tmux.keys("M-d");
+    tmux.keys("Enter");
+    ASSERT_TRUE(rowShows(tmux, 24, "ERROR NUMBER  68")) << tmux.screen();
+    tmux.keys("Space");
+
+    tmux.keys("M-x");
+    ASSERT_TRUE(tmux.waitFor("EXIT 0")) << tmux.screen();
+}
+
+TEST_F(TerminalKinds, BelowEightyByTwentyFourTheTerminalIsRefused) {
+    for (auto [width, height] : {std::pair{80, 23}, std::pair{79, 24}}) {
+        TmuxSession tmux(dir.path(), width, height);
+        ASSERT_TRUE(tmux.waitFor("EXIT 1")) << tmux.screen();
+        std::string message = "The terminal is " + std::to_string(width) + " x " +
+                              std::to_string(height) + "; Quendle needs at least 80 columns";
+        std::string screen = tmux.screen();
+        EXPECT_NE(screen.find(message), std::string::npos) << screen;
+        EXPECT_NE(screen.find("24 rows"), std::string::npos) << screen;
+    }
+}
+
+// xterm sends Alt-X as the 8-bit character x + 128 (as UTF-8, or as a lone
+// byte), as Esc x in one burst, or a user types Esc and then x: each quits.
+TEST_F(TerminalKinds, AltXQuitsInEveryFormATerminalSendsIt) {
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* what;
+        std::function<void(TmuxSession&)> send;
+    } cases[] = {
+        {"8-bit character in UTF-8", [](TmuxSession& t) { t.type("\u00f8"); }},
+        {"8-bit byte", [](TmuxSession& t) { t.bytes("f8"); }},
+        {"Esc x in one burst", [](TmuxSession& t) { t.keys("M-x"); }},
+        {"Esc, then x 0.3 s later",
+         [](TmuxSession& t) {
+             t.keys("Escape");
+             std::this_thread::sleep_for(300ms);
+             t.type("x");
+         }},
+    };
+    for (const auto& c : cases) {
+        TmuxSession tmux(dir.path());
+        ASSERT_TRUE(tmux.waitFor("CARDS:  2")) << c.what << "\n" << tmux.screen();
+        c.send(tmux);
+        ASSERT_TRUE(tmux.waitFor("EXIT 0")) << c.what << "\n" << tmux.screen();
+    }
+}
+
+// What is typed into a field stays as typed: an accented letter in Alt's
+// range is the letter, and Esc (which empties the line) with a letter 0.3 s
+// later is Esc and the letter.
+TEST_F(TerminalKinds, InAFieldEightBitLettersAndEscAreWhatWasTyped) {
+    using namespace std::chrono_literals;
+    TmuxSession tmux(dir.path());
+    ASSERT_TRUE(tmux.waitFor("CARDS:  2")) << tmux.screen();
+    tmux.keys("M-a");
+    ASSERT_TRUE(tmux.waitFor(kPlaceholders)) << tmux.screen();
+    tmux.type("XYZ");
+    tmux.keys("Escape");
+    std::this_thread::sleep_for(300ms);
+    tmux.type("jos\u00e9");
+    for (int field = 0; field < 7; ++field) tmux.keys("Enter");
+    ASSERT_TRUE(waitUntil([&] { return readFile(dir / "QUIL.DAT").size() == 3 * 151; }))
+        << tmux.screen();
+    std::string cards = readFile(dir / "QUIL.DAT");
+    EXPECT_EQ(cards.substr(2 * 151, 5), "jos\x82 ") << "é as CP437 130";
+    EXPECT_EQ(cards.find("XYZ"), std::string::npos);
+    tmux.keys("M-x");
+    ASSERT_TRUE(tmux.waitFor("EXIT 0")) << tmux.screen();
+}
+
+// A C-locale terminal gets no UTF-8: the frame in the terminal's line-drawing
+// characters (shift out, the VT100 letters, shift in), a letter the locale
+// lacks as "?".
+TEST_F(TerminalKinds, InTheCLocaleTheFrameIsInLineDrawingCharacters) {
+    writeFile(dir / "QUIL.DAT", cardFileBytes({"M\x9aLLER"}));
+    TmuxSession tmux(dir.path(), 80, 25, {"LC_ALL=C"});
+    ASSERT_TRUE(tmux.waitFor("CARDS:  1")) << tmux.screen();
+    std::string screen = tmux.screen();
+    for (char c : screen) {
+        ASSERT_LT(static_cast<unsigned char>(c), 0x80) << "no UTF-8 in the C locale\n" << screen;
+    }
+    EXPECT_NE(tmux.row(15).find("M?LLER"), std::string::npos) << screen;
+    std::string drawn = tmux.screenWithColours();
+    // The front card's top edge: the upper left corner and the line after it.
+    EXPECT_NE(drawn.find("\x0elqqqqqqqqqq"), std::string::npos) << drawn;
+    EXPECT_NE(drawn.find("\x0ex\x0f Name:"), std::string::npos) << drawn;
+    tmux.keys("M-x");
+    ASSERT_TRUE(tmux.waitFor("EXIT 0")) << tmux.screen();
+}
+
+// A Latin-1 terminal: the letters go out and come in as Latin-1 bytes, the
+// frame as the terminal's line-drawing characters, and no UTF-8 at all.
+TEST_F(TerminalKinds, InALatin1LocaleLettersGoOutAndComeInAsLatin1) {
+    const std::string locale = "en_US.ISO-8859-1";
+    CommandResult made =
+        runCommand({"localedef", "-i", "en_US", "-f", "ISO-8859-1", (dir / locale).string()});
+    if (!std::filesystem::exists(dir / locale)) GTEST_SKIP() << "no locale made: " << made.out;
+    writeFile(dir / "QUIL.DAT", cardFileBytes({"M\x9aLLER"}));
+    RunSetup latin1{.env = {{"TERM", "xterm-256color"},
+                            {"LOCPATH", dir.path().string()},
+                            {"LC_ALL", locale},
+                            // glibc keeps the search list it builds from LOCPATH.
+                            {"ASAN_OPTIONS", "detect_leaks=0"}}};
+    TerminalRun run(dir.path(), "quendle", {}, latin1);
+    ASSERT_TRUE(run.waitFor("M\xdcLLER ROAD")) << run.output();
+    EXPECT_NE(run.output().find("\x1b(0"), std::string::npos) << "the line-drawing set";
+    EXPECT_EQ(run.output().find("\xe2\x94"), std::string::npos) << "a UTF-8 box piece";
+
+    run.type(
+        "\x1b"
+        "a");
+    // Typed ahead of the field: the letter stays a letter.
+    run.type("jos\xe9");
+    for (int field = 0; field < 7; ++field) run.type("\r");
+    ASSERT_TRUE(waitUntil([&] { return readFile(dir / "QUIL.DAT").size() == 2 * 151; }));
+    EXPECT_EQ(readFile(dir / "QUIL.DAT").substr(151, 5), "jos\x82 ") << "é as CP437 130";
+    run.type("\xf8");  // Alt-X with the eighth bit set
+    EXPECT_EQ(run.exitStatus(), 0) << run.output();
+}
+
+// A terminal that takes window operations grows to 25 rows when asked, shows
+// the top row once it has them, and gets its 24 rows back at the end; one
+// that keeps its 24 rows is not asked for them back. Meta sends Escape is on
+// while the card screen shows.
+TEST_F(TerminalKinds, ATerminalThatTakesTheResizeGetsItsOldSizeBack) {
+    const RunSetup setup{.env = {{"TERM", "xterm-256color"}, {"LC_ALL", "C.UTF-8"}}, .rows = 24};
+    const std::string grow = "\x1b[8;25;80t";
+    const std::string shrink = "\x1b[8;24;80t";
+    {
+        TerminalRun run(dir.path(), "quendle", {}, setup);
+        ASSERT_TRUE(run.waitFor(grow)) << run.output();
+        ASSERT_TRUE(run.waitFor("ADAMS ROAD")) << run.output();
+        EXPECT_EQ(run.output().find("CARDS:"), std::string::npos) << "24 rows yet";
+        run.resize(25, 80);
+        ASSERT_TRUE(run.waitFor("CARDS:  2")) << run.output();
+        run.type("\x1bx");
+        EXPECT_EQ(run.exitStatus(), 0) << run.output();
+        const std::string& out = run.output();
+        EXPECT_NE(out.find("\x1b[?1036h"), std::string::npos) << out;
+        std::size_t shrunk = out.find(shrink);
+        ASSERT_NE(shrunk, std::string::npos) << out;
+        EXPECT_GT(shrunk, out.find("CARDS:  2"));
+        EXPECT_GT(shrunk, out.rfind("\x1b[?1036l")) << "meta sends Escape is off by then";
+    }
+    {
+        TerminalRun run(dir.path(), "quendle", {}, setup);
+        ASSERT_TRUE(run.waitFor("ADAMS ROAD")) << run.output();
+        run.type("\x1bx");
+        EXPECT_EQ(run.exitStatus(), 0) << run.output();
+        EXPECT_EQ(run.output().find(shrink), std::string::npos) << run.output();
+    }
+    // Ended by a signal, the terminal is given its size back all the same.
+    {
+        TerminalRun run(dir.path(), "quendle", {}, setup);
+        ASSERT_TRUE(run.waitFor(grow)) << run.output();
+        run.resize(25, 80);
+        ASSERT_TRUE(run.waitFor("CARDS:  2")) << run.output();
+        run.interrupt();
+        EXPECT_EQ(run.exitStatus(), 128 + SIGINT) << run.output();
+        EXPECT_NE(run.output().find(shrink), std::string::npos) << run.output();
+        EXPECT_NE(run.output().find("\x1b[?1036l"), std::string::npos) << run.output();
+    }
 }
 
 }  // namespace

@@ -84,7 +84,10 @@ TmuxSession::TmuxSession(const std::filesystem::path& dir, int width, int height
     for (const auto& word : wrapper) program += quoted(word) + " ";
     program += quoted(programPath(command.at(0)).string());
     for (std::size_t i = 1; i < command.size(); ++i) program += " " + quoted(command[i]);
-    std::string shell = "TERM=xterm-256color; export TERM; ";
+    // A UTF-8 locale whatever the machine's, unless the test sets another.
+    std::string shell =
+        "TERM=xterm-256color; export TERM; unset LC_ALL LC_CTYPE; "
+        "LANG=C.UTF-8; export LANG; ";
     for (const auto& setting : environment) shell += "export " + quoted(setting) + "; ";
     shell += "cd " + quoted(dir.string()) + " && echo SHELL-BEFORE && " + program +
              "; echo \"EXIT $?\"; exec cat";
@@ -106,6 +109,18 @@ void TmuxSession::keys(const std::string& key) {
 
 void TmuxSession::type(const std::string& text) {
     tmux({"send-keys", "-t", "0", "-l", text});
+}
+
+void TmuxSession::bytes(const std::string& hex) {
+    std::vector<std::string> args = {"send-keys", "-t", "0", "-H"};
+    std::size_t at = 0;
+    while (at < hex.size()) {
+        std::size_t end = hex.find(' ', at);
+        if (end == std::string::npos) end = hex.size();
+        if (end > at) args.push_back(hex.substr(at, end - at));
+        at = end + 1;
+    }
+    tmux(args);
 }
 
 std::string TmuxSession::screen() {

@@ -28,8 +28,9 @@ class TmuxSession {
 public:
     // Runs quendle (or `command`: a program built here and its arguments) in
     // `dir` from a shell that writes "SHELL-BEFORE" first and "EXIT <status>"
-    // after it ends. `environment` holds NAME=value settings; `wrapper` is a
-    // command that runs the program (e.g. {"strace", ...}).
+    // after it ends, in the C.UTF-8 locale. `environment` holds NAME=value
+    // settings; `wrapper` is a command that runs the program (e.g.
+    // {"strace", ...}).
     TmuxSession(const std::filesystem::path& dir, int width = 80, int height = 25,
                 const std::vector<std::string>& environment = {},
                 const std::vector<std::string>& command = {"quendle"},
@@ -41,6 +42,8 @@ public:
     // Keys in tmux's send-keys names ("Up", "M-x", "Enter") or literal text.
     void keys(const std::string& key);
     void type(const std::string& text);
+    // Raw bytes, in hexadecimal separated by spaces ("f8").
+    void bytes(const std::string& hex);
     std::string screen();
     // The screen with its colour escapes (capture-pane -e).
     std::string screenWithColours();

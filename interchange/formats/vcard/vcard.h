@@ -1,0 +1,26 @@
+// vCard 2.1, 3.0 and 4.0 in, vCard 4.0 out.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cardfile/card_record.h"
+#include "interchange/text/imported_card.h"
+
+namespace quendle::interchange {
+
+// Every vCard in `text`, in file order. Throws ParseError, naming `sourceName`
+// and the line, for text that is not vCards.
+std::vector<ImportedCard> readVcards(std::string_view text, std::string_view sourceName);
+
+// The same, handing each card on as it is read, so that no list is kept.
+void forEachVcard(std::string_view text, std::string_view sourceName,
+                  const std::function<void(ImportedCard&&)>& take);
+
+// One vCard 4.0 for `record`, lines ended by CR LF and folded at 75 bytes.
+std::string writeVcard(const cardfile::CardRecord& record, std::string_view uid);
+void appendVcard(std::string& out, const cardfile::CardRecord& record, std::string_view uid);
+
+}  // namespace quendle::interchange

@@ -1,0 +1,44 @@
+// Card text and Unicode: outside text arrives as UTF-8 and is stored as CP437
+// bytes cut to the field width; card bytes leave as UTF-8. What cannot be
+// kept whole is counted, so a summary can say so.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "cardfile/card_record.h"
+
+namespace quendle::interchange {
+
+struct MappingCounts {
+    std::int64_t shortenedFields = 0;
+    std::int64_t replacedCharacters = 0;
+    std::int64_t propertiesNotKept = 0;
+
+    MappingCounts& operator+=(const MappingCounts& other);
+    bool operator==(const MappingCounts&) const = default;
+};
+
+// UTF-8 text (already checked to be UTF-8) as CP437 bytes. A character CP437
+// lacks becomes its nearest ASCII form ("g" for "ğ", "EUR" for "€") or "?", a
+// control character a blank, each counted as replaced; a line break becomes a
+// blank and is not counted.
+std::string toCp437(std::string_view utf8, MappingCounts& counts);
+
+// Sets field `f` of `record` from UTF-8 text, converted as toCp437 does and cut
+// at the field's width (counted as shortened; trailing blanks do not count).
+// The line breaks of an address become ", ".
+// A name loses its leading blanks, and a leading "~", which would mark the card
+// deleted, becomes "-" (counted as replaced). Returns whether it was cut.
+bool setFieldText(cardfile::CardRecord& record, cardfile::Field f, std::string_view utf8,
+                  MappingCounts& counts);
+
+// The same for text that is CP437 bytes already.
+bool setFieldBytes(cardfile::CardRecord& record, cardfile::Field f, std::string_view cp437,
+                   MappingCounts& counts);
+
+// Field `f` of `record` as UTF-8, trailing blanks trimmed.
+std::string fieldText(const cardfile::CardRecord& record, cardfile::Field f);
+
+}  // namespace quendle::interchange

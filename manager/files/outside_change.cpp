@@ -1,0 +1,39 @@
+#include "manager/files/outside_change.h"
+
+#include <algorithm>
+#include <string>
+
+#include "manager/card_screen/card_screen.h"
+#include "platform/screen/palette.h"
+#include "manager/session/print_at.h"
+
+namespace quendle::manager {
+
+namespace {
+
+// From the name of behind card k to its right side.
+constexpr std::size_t kBehindNameWidth = 37;
+
+}  // namespace
+
+void showOutsideChange(Session& session) {
+    auto& state = session.state;
+    auto& cardFile = session.cardFile;
+    if (!cardFile.isOpen()) return;
+    // Read before the file is refreshed: the bytes on the screen.
+    const cardfile::CardRecord onShow = cardFile.read(state.currentCard);
+    if (!cardFile.refresh()) return;
+    state.cardCount = cardFile.cardCount();
+    state.currentCard = std::max<std::int64_t>(cardFile.placeOf(onShow), 1);
+    state.shownCard = state.currentCard;
+    state.record = cardFile.read(state.currentCard);
+    // A file with fewer cards than before leaves names behind that showCards
+    // does not write over.
+    session.screen.setColor(palette::kLightGreen, palette::kBlue);
+    for (int k = 1; k <= kBehindCards; ++k) {
+        printAt(session.screen, 15 - 2 * k, 13 + 2 * k, std::string(kBehindNameWidth, ' '));
+    }
+    showCards(session);
+}
+
+}  // namespace quendle::manager

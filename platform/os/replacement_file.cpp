@@ -1,0 +1,161 @@
+#include "platform/os/replacement_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "platform/os/error.h"
+#include "platform/os/descriptor_io.h"
+
+namespace quendle::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+mode_t currentUmask() {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+}  // namespace
+
+fs::path directoryOf(const fs::path& name) {
+    fs::path dir = name.parent_path();
+    return dir.empty() ? fs::path(".") : dir;
+}
+
+ReplacementFile::ReplacementFile(const fs::path& directory) {
+    std::string name = (directory / "QUXXXXXX").string();
+    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd_ < 0) throwErrno(name);
+    path_ = name;
+    // Locked until it is closed, and only then marked by having no
+    // permissions at all until the rename gives it its target's: a file of
+    // this name and mark that no one holds locked is a killed writer's.
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) ::fchmod(fd_, 0);
+}
+
+int ReplacementFile::duplicate() const {
+    int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) throwErrno(path_.string());
+    return fd;
+}
+
+ReplacementFile::~ReplacementFile() {
+    if (!committed_) discard();
+}
+
+void ReplacementFile::discard() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!path_.empty()) ::unlink(path_.c_str());
+    path_.clear();
+}
+
+void ReplacementFile::write(std::string_view bytes) {
+    flushed_ = false;
+    if (int err = writeAll(fd_, bytes)) throw errorFromErrno(err, path_.string());
+    size_ += bytes.size();
+}
+
+void ReplacementFile::copyFrom(int fd, std::uint64_t offset, std::uint64_t length) {
+    flushed_ = false;
+    // A run whose bytes lie at other places within a page in the copy than
+    // in the source is copied by the kernel a piece of a page at a time:
+    // slower than through a buffer (by a third at 150 MB, and slower to
+    // flush). A short run still goes in one call.
+    static const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    if (offset % page != size_ % page && length > kBufferSize) {
+        copyThroughBuffer(fd, offset, length);
+        return;
+    }
+    auto from = static_cast<off_t>(offset);
+    while (length > 0) {
+        ssize_t n = ::copy_file_range(fd, &from, fd_, nullptr, length, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
+                      errno == EOPNOTSUPP)) {
+            copyThroughBuffer(fd, static_cast<std::uint64_t>(from), length);
+            return;
+        }
+        if (n < 0) throwErrno(path_.string());
+        if (n == 0) throw errorFromErrno(EIO, path_.string());
+        length -= static_cast<std::uint64_t>(n);
+        size_ += static_cast<std::uint64_t>(n);
+    }
+}
+
+void ReplacementFile::copyThroughBuffer(int fd, std::uint64_t offset, std::uint64_t length) {
+    std::vector<char> buffer(static_cast<std::size_t>(std::min(length, kBufferSize)));
+    while (length > 0) {
+        ssize_t got =
+            readAt(fd, buffer.data(), static_cast<std::size_t>(std::min(length, kBufferSize)),
+                   static_cast<off_t>(offset));
+        if (got < 0) throwErrno(path_.string());
+        if (got == 0) throw errorFromErrno(EIO, path_.string());
+        auto n = static_cast<std::size_t>(got);
+        write({buffer.data(), n});
+        offset += n;
+        length -= n;
+    }
+}
+
+void ReplacementFile::flush() {
+    if (::fsync(fd_) != 0) throwErrno(path_.string());
+    flushed_ = true;
+}
+
+void ReplacementFile::commit(const fs::path& target, Durability durability) {
+    try {
+        replace(target, durability);
+    } catch (...) {
+        discard();
+        throw;
+    }
+    committed_ = true;
+    if (durability == Durability::Unsynced) return;
+    // The rename itself reaches the disk with the directory. The new file is
+    // in place by now, so a failure here is no failure of the replacement.
+    int dir = ::open(directoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+void ReplacementFile::takePermissionsOf(const fs::path& target) {
+    struct stat old {};
+    if (::stat(target.c_str(), &old) == 0) {
+        // Keep the owner where we may (root packing a user's file); an
+        // ordinary user cannot give a file away, and need not.
+        if (::fchown(fd_, old.st_uid, old.st_gid) != 0 && errno != EPERM) {
+            throwErrno(path_.string());
+        }
+        if (::fchmod(fd_, old.st_mode & 07777) != 0) throwErrno(path_.string());
+    } else if (::fchmod(fd_, 0666 & ~currentUmask()) != 0) {
+        // A new file gets the permissions any new file of the user's gets.
+        throwErrno(path_.string());
+    }
+    // The change of permissions is flushed with the bytes.
+    flushed_ = false;
+    permissionsTaken_ = true;
+}
+
+void ReplacementFile::replace(const fs::path& target, Durability durability) {
+    if (!permissionsTaken_) takePermissionsOf(target);
+    if (durability == Durability::Synced && !flushed_) flush();
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) throwErrno(path_.string());
+    if (::rename(path_.c_str(), target.c_str()) != 0) throwErrno(target.string());
+}
+
+}  // namespace quendle::platform

@@ -1,5 +1,0 @@
-#include "platform/pdf_job.h"
-
-int main(int argc, char** argv) {
-    return quendle::platform::pdfRendererMain(argc, argv);
-}

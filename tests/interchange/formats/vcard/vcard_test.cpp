@@ -1,0 +1,271 @@
+#include "interchange/formats/vcard/vcard.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "interchange/text/parse_error.h"
+
+namespace quendle::interchange {
+namespace {
+
+using namespace std::string_literals;
+using cardfile::CardRecord;
+using cardfile::Field;
+
+std::string field(const ImportedCard& card, Field f) {
+    return std::string(cardfile::trimTrailingSpaces(card.record.field(f)));
+}
+
+CardRecord record(std::initializer_list<std::string> fields) {
+    CardRecord r;
+    auto it = fields.begin();
+    for (Field f : cardfile::kAllFields) {
+        if (it == fields.end()) break;
+        r.setField(f, *it++);
+    }
+    return r;
+}
+
+ImportedCard onlyCard(std::string_view text) {
+    auto cards = readVcards(text, "in.vcf");
+    EXPECT_EQ(cards.size(), 1u);
+    return cards.empty() ? ImportedCard{} : cards.front();
+}
+
+// As phones and Google write them: groups, TYPE=pref, escapes, folding.
+TEST(VcardReader, Version30MapsOntoTheFields) {
+    const auto card = onlyCard(
+        "BEGIN:VCARD\r\n"
+        "VERSION:3.0\r\n"
+        "FN:John Q. Public\r\n"
+        "N:Public;John;Quinlan;Mr.;\r\n"
+        "item1.TEL;TYPE=CELL:+1 555 0100\r\n"
+        "TEL;TYPE=WORK,pref:+1 555 0199\r\n"
+        "TEL;TYPE=HOME:+1 555 0142\r\n"
+        "ADR;TYPE=HOME:;;1 Old Rd;Elsewhere;XX;00000;Nowhere\r\n"
+        "ADR;TYPE=\"work,pref\":;Suite 5;12 Main St\\, Rear;Spring\r\n"
+        " field;IL;62701;USA\r\n"
+        "EMAIL;TYPE=INTERNET:jq@example.org\r\n"
+        "NOTE:Met at the fair\\nlikes tea\\; not coffee\r\n"
+        "UID:abc-123\r\n"
+        "END:VCARD\r\n");
+    EXPECT_EQ(field(card, Field::Name), "Public, John Quinlan");
+    EXPECT_EQ(field(card, Field::Address), "12 Main St, Rear, Suite 5");
+    EXPECT_EQ(field(card, Field::City), "Springfield");
+    EXPECT_EQ(field(card, Field::State), "IL");
+    EXPECT_EQ(field(card, Field::Phone1), "+1 555 0199");
+    EXPECT_EQ(field(card, Field::Phone2), "+1 555 0100");
+    EXPECT_EQ(field(card, Field::Note), "Met at the fair likes tea; not coffee");
+    EXPECT_EQ(card.uid, "abc-123");
+    EXPECT_EQ(card.line, 1u);
+    // The name's prefix, the chosen address's code and country, the other
+    // address, the third phone and the mail address.
+    EXPECT_EQ(card.notKept, (std::vector<std::string>{"EMAIL", "N", "ADR", "ADR", "TEL"}));
+    EXPECT_EQ(card.counts, (MappingCounts{0, 0, 5}));
+}
+
+TEST(VcardReader, Version21QuotedPrintableCharsetAndBareParameters) {
+    const auto card = onlyCard(
+        "BEGIN:VCARD\n"
+        "VERSION:2.1\n"
+        "N;CHARSET=ISO-8859-1:M\xfcller;J\xfcrgen\n"
+        "TEL;HOME:030 1234\n"
+        "TEL;WORK;PREF:030 9876\n"
+        "NOTE;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:Stra=C3=9Fe =\n"
+        "und Gr=C3=BC=\n"
+        "=C3=9Fe\n"
+        "ADR;QUOTED-PRINTABLE:;;Hauptstra=C3=9Fe 1;Berlin;;10115;\n"
+        "END:VCARD\n");
+    EXPECT_EQ(field(card, Field::Name), "M\x81ller, J\x81rgen");
+    EXPECT_EQ(field(card, Field::Phone1), "030 9876");
+    EXPECT_EQ(field(card, Field::Phone2), "030 1234");
+    EXPECT_EQ(field(card, Field::Note),
+              "Stra\xe1"
+              "e und Gr\x81\xe1"
+              "e");
+    EXPECT_EQ(field(card, Field::Address),
+              "Hauptstra\xe1"
+              "e 1");
+    EXPECT_EQ(field(card, Field::City), "Berlin");
+    EXPECT_EQ(card.notKept, std::vector<std::string>{"ADR"});  // its postal code
+}
+
+TEST(VcardReader, Version21FoldsKeepTheirBlank) {
+    const auto card =
+        onlyCard("BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Ann\r\nNOTE:two\r\n words\r\nEND:VCARD\r\n");
+    EXPECT_EQ(field(card, Field::Note), "two words");
+}
+
+TEST(VcardReader, Version40PreferenceRanksUriPhonesAndFormattedNames) {
+    const auto card = onlyCard(
+        "\xEF\xBB\xBF"
+        "BEGIN:VCARD\nVERSION:4.0\n"
+        "FN:Dr. Ann Lee\n"
+        "TEL;VALUE=uri;PREF=2:tel:+1-555-0102\n"
+        "TEL;VALUE=uri:tel:+1-555-0103\n"
+        "TEL;VALUE=uri;PREF=1:tel:+1-555-0101\n"
+        "ADR:;;;;;;\n"
+        "BDAY:19700101\n"
+        "END:VCARD\n");
+    EXPECT_EQ(field(card, Field::Name), "Dr. Ann Lee");  // no N: the formatted name
+    EXPECT_EQ(field(card, Field::Phone1), "+1-555-0101");
+    EXPECT_EQ(field(card, Field::Phone2), "+1-555-0102");
+    EXPECT_EQ(card.notKept, (std::vector<std::string>{"BDAY", "TEL"}));
+}
+
+TEST(VcardReader, NamesTakeOnlyThePartsPresent) {
+    struct Case {
+        std::string n;
+        std::string name;
+    } cases[] = {
+        {"N:Lee;Ann;;;", "Lee, Ann"},
+        {"N:;Ann;Marie;;", "Ann Marie"},
+        {"N:Lee;;;;", "Lee"},
+        {"N:;;;;", "Formatted"},
+        {"N:Lee;Ann,Bea;;;", "Lee, Ann Bea"},
+        {"N:Lee\\, Jr;Ann;;;", "Lee, Jr, Ann"},
+    };
+    for (const auto& c : cases) {
+        const auto card =
+            onlyCard("BEGIN:VCARD\nVERSION:3.0\nFN:Formatted\n" + c.n + "\nEND:VCARD\n");
+        EXPECT_EQ(field(card, Field::Name), c.name) << c.n;
+    }
+}
+
+TEST(VcardReader, SeveralCardsInFileOrderWithTheirLines) {
+    const auto cards = readVcards(
+        "BEGIN:VCARD\nVERSION:3.0\nFN:One\nEND:VCARD\n\n"
+        "begin:vcard\nversion:3.0\nfn:Two\nend:vcard\n"
+        "BEGIN:VCARD\nVERSION:2.1\nFN:Three\nAGENT:\nBEGIN:VCARD\nFN:Inner\nEND:VCARD\nEND:VCARD\n",
+        "in.vcf");
+    ASSERT_EQ(cards.size(), 3u);
+    EXPECT_EQ(field(cards[0], Field::Name), "One");
+    EXPECT_EQ(field(cards[1], Field::Name), "Two");
+    EXPECT_EQ(field(cards[2], Field::Name), "Three");
+    EXPECT_EQ(cards[1].line, 6u);
+    EXPECT_EQ(cards[2].line, 10u);
+    EXPECT_EQ(cards[2].counts.propertiesNotKept, 2);  // AGENT and the card inside it
+}
+
+TEST(VcardReader, PropertyNamesAreKnownInAnyCaseAndOnlyWhole) {
+    struct Case {
+        std::string line;
+        std::string note;
+        std::vector<std::string> notKept;
+    } cases[] = {
+        {"nOtE:kept", "kept", {}},
+        {"NOTES:x", "", {"NOTES"}},
+        {"NOT:x", "", {"NOT"}},
+        {"NOTEBOOK:x", "", {"NOTEBOOK"}},
+        {"NOTE :x", "", {"NOTE "}},
+        {"nOTe;TYPE=work:kept", "kept", {}},
+    };
+    for (const auto& c : cases) {
+        const auto card = onlyCard("BEGIN:VCARD\nVERSION:3.0\nFN:A\n" + c.line + "\nEND:VCARD\n");
+        EXPECT_EQ(field(card, Field::Note), c.note) << c.line;
+        EXPECT_EQ(card.notKept, c.notKept) << c.line;
+    }
+}
+
+TEST(VcardReader, ACardInsideACardOnAFoldedLine) {
+    const auto card = onlyCard(
+        "BEGIN:VCARD\nVERSION:3.0\nFN:Outer\nBEG\n "
+        "IN:VCARD\nFN:Inner\nEND:VCARD\nNOTE:n\nEND:VCARD\n");
+    EXPECT_EQ(field(card, Field::Name), "Outer");
+    EXPECT_EQ(field(card, Field::Note), "n");
+    EXPECT_EQ(card.notKept, std::vector<std::string>{"BEGIN"});
+}
+
+TEST(VcardReader, BadInputIsReportedWithItsLine) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"no END", "BEGIN:VCARD\nVERSION:3.0\nFN:A\n", "in.vcf:1: vCard without END:VCARD"},
+        {"text before a card", "hello\nBEGIN:VCARD\nEND:VCARD\n", "in.vcf:1: expected BEGIN:VCARD"},
+        {"invalid UTF-8", "BEGIN:VCARD\nFN:A\nNOTE:caf\xe9\nEND:VCARD\n",
+         "in.vcf:3: invalid UTF-8"},
+        {"invalid UTF-8 anywhere", "BEGIN:VCARD\nEMAIL:\xff@x\nEND:VCARD\n",
+         "in.vcf:2: invalid UTF-8"},
+        {"binary", "BEGIN:VCARD\nFN:A\nPHOTO:PNG\0\0\nEND:VCARD\n"s,
+         "in.vcf:3: binary data (a NUL byte), not text"},
+        {"a line without a colon", "BEGIN:VCARD\nFN:A\nnonsense\nEND:VCARD\n",
+         "in.vcf:3: a line without \":\" in a vCard"},
+        {"an unknown character set", "BEGIN:VCARD\nFN;CHARSET=NO-SUCH-SET:A\nEND:VCARD\n",
+         "in.vcf:2: unknown character set NO-SUCH-SET"},
+        {"a card inside a card without END", "BEGIN:VCARD\nFN:A\nBEGIN:VCARD\nFN:B\n",
+         "in.vcf:3: vCard without END:VCARD"},
+    };
+    for (const auto& c : cases) {
+        try {
+            readVcards(c.text, "in.vcf");
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const ParseError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message) << c.what;
+        }
+    }
+}
+
+TEST(VcardWriter, WritesVersion40WithCrLf) {
+    EXPECT_EQ(writeVcard(record({"Lee, Ann", "1 Main St; Rear", "Springfield", "IL", "555 0101", "",
+                                 "likes \\ and ,"}),
+                         "uid-1"),
+              "BEGIN:VCARD\r\n"
+              "VERSION:4.0\r\n"
+              "PRODID:-//Quendle//cardport//EN\r\n"
+              "UID:uid-1\r\n"
+              "FN:Lee\\, Ann\r\n"
+              "N:Lee;Ann;;;\r\n"
+              "ADR:;;1 Main St\\; Rear;Springfield;IL;;\r\n"
+              "TEL:555 0101\r\n"
+              "NOTE:likes \\\\ and \\,\r\n"
+              "END:VCARD\r\n");
+    EXPECT_EQ(writeVcard(record({"ACME"}), "u"),
+              "BEGIN:VCARD\r\nVERSION:4.0\r\nPRODID:-//Quendle//cardport//EN\r\nUID:u\r\n"
+              "FN:ACME\r\nN:ACME;;;;\r\nEND:VCARD\r\n");
+}
+
+TEST(VcardWriter, LongLinesFoldAt75BytesBetweenCharacters) {
+    // Forty box corners: three bytes each in UTF-8.
+    const auto text = writeVcard(record({"Box", "", "", "", "", "", std::string(40, '\xc9')}), "u");
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const auto end = text.find("\r\n", start);
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_LE(end - start, 75u);
+        start = end + 2;
+    }
+    EXPECT_EQ(field(onlyCard(text), Field::Note), std::string(40, '\xc9'));
+}
+
+TEST(VcardRoundTrip, WrittenCardsReadBackByteForByte) {
+    std::string every;
+    for (int byte = 1; byte < 256; ++byte) every += static_cast<char>(byte);
+    const std::vector<CardRecord> records = {
+        record({"Lee, Ann", "1 Main St, Apt 4", "St. Louis, MO", "MO", "555", "556", "a;b,c\\d"}),
+        record({"Smith,  John", "", "", "", "", "555 0102", ""}),
+        record({", John"}),
+        record({"Smith, John, Jr"}),
+        record({"Ends with comma,", "  leading blanks"}),
+        record({"Phone text", "", "", "", "tel:555", "TEL:556"}),
+        record({every.substr(0, 30), every.substr(30, 30), every.substr(60, 15),
+                every.substr(75, 8), every.substr(83, 14), every.substr(97, 14),
+                every.substr(111, 40)}),
+        record({every.substr(151, 30), every.substr(181, 30), "", "", "", "", every.substr(211)}),
+    };
+    std::string text;
+    for (const auto& r : records) appendVcard(text, r, "u");
+    const auto cards = readVcards(text, "out.vcf");
+    ASSERT_EQ(cards.size(), records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(cards[i].record.bytes(), records[i].bytes()) << "card " << i;
+        EXPECT_EQ(cards[i].counts, MappingCounts{}) << "card " << i;
+        EXPECT_EQ(cards[i].notKept, std::vector<std::string>{}) << "card " << i;
+    }
+}
+
+}  // namespace
+}  // namespace quendle::interchange

@@ -1,0 +1,59 @@
+#include "interchange/vdir/sync_state.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "interchange/text/parse_error.h"
+
+namespace quendle::interchange {
+namespace {
+
+TEST(SyncState, EveryByteOfNamesUidsAndCardsSurvivesTheFile) {
+    cardfile::CardRecord odd;
+    odd.setField(cardfile::Field::Name, std::string("M\x81ller %20 \r\n", 13));
+    odd.setField(cardfile::Field::Note, "\xff\x01");
+    SyncState state{"/home/a b/QUIL.DAT",
+                    {{"x y%.vcf", "uid with\nbreak \xc3\xa9", 0xfedcba9876543210ULL, odd},
+                     {"plain.vcf", "", 0, cardfile::CardRecord()}}};
+    EXPECT_EQ(parseSyncState(formatSyncState(state), "state"), state);
+    EXPECT_EQ(parseSyncState(formatSyncState(SyncState{}), "state"), SyncState{});
+}
+
+TEST(SyncState, AMalformedFileIsRefusedWithItsLine) {
+    std::string good = formatSyncState(
+        SyncState{"/c/QUIL.DAT", {{"a.vcf", "a", 1, cardfile::CardRecord("Adams")}}});
+    std::string entry = "a.vcf a 1 ";
+    std::size_t at = good.find(entry) + entry.size();
+    std::string record = good.substr(at);  // with its line end
+    struct Case {
+        std::string text;
+        int line;
+    };
+    const Case cases[] = {
+        {"", 1},
+        {"some other file\n", 1},
+        {good.substr(0, good.size() - 1), 3},                      // cut short
+        {good.substr(0, good.find('\n') + 1) + "card-file\n", 2},  // no card file
+        {good + "a.vcf a 1\n", 4},                                 // a word missing
+        {good + "a.vcf a 1z " + record, 4},                        // not a hash
+        {good + "a.vcf a 1 " + record.substr(2), 4},               // record cut
+        {good + "a.vcf a 1 x" + record, 4},                        // record too long
+        {good + "../a.vcf a 1 " + record, 4},                      // not a plain name
+        {good + "a.txt a 1 " + record, 4},                         // not a vCard file
+        {good + "a%2.vcf a 1 " + record, 4},                       // a broken escape
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            parseSyncState(c.text, "VDIR/state");
+            ADD_FAILURE() << "accepted";
+        } catch (const ParseError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "VDIR/state:" + std::to_string(c.line) + ": not a sync state line");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quendle::interchange
