@@ -238,8 +238,13 @@ void CardFile::apply(const CardFileEdit& edit) {
     readThrough(rewriteInNameOrder(fd_, path_, edit,
                                    inOrder_ ? SourceOrder::ByName : SourceOrder::Unknown));
     // A descriptor on the new file sees its own change time: this is the file
-    // as this object wrote it.
-    remember();
+    // as this object wrote it. Not known, the next change looks afresh.
+    inOrder_ = false;
+    try {
+        remember();
+    } catch (const platform::Error& e) {
+        throw StoredButNotReadBack(e);
+    }
     inOrder_ = true;
 }
 

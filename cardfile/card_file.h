@@ -71,7 +71,8 @@ public:
     // Refused with kPermissionDenied, before anything is written, unless
     // access() is Writable. When another program has replaced or changed the
     // file since it was read, the file now there is opened and the edit
-    // applies to it. On failure the file on disk is as it was.
+    // applies to it. On failure the file on disk is as it was, except for
+    // StoredButNotReadBack: the change is on the disk.
     void apply(const CardFileEdit& edit);
     // Throws kPermissionDenied unless the file may be changed.
     void requireWritable() const;
@@ -108,6 +109,13 @@ private:
     // Waited for before the next change, so the replaced file's room on the
     // disk is back, and before another program runs on the file.
     platform::BackgroundCloser closer_;
+};
+
+// A change that reached the disk, after which reading the file back failed:
+// the change is stored, and what is shown of the file may be out of date.
+class StoredButNotReadBack : public platform::Error {
+public:
+    explicit StoredButNotReadBack(const platform::Error& cause) : platform::Error(cause) {}
 };
 
 // The name without the blanks DOS drops around a file name.

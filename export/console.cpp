@@ -9,6 +9,7 @@
 
 #include "export/run_error.h"
 #include "platform/os/descriptor_io.h"
+#include "platform/screen/cp437_encoder.h"
 
 namespace quendle::exporter {
 
@@ -16,10 +17,6 @@ namespace {
 
 constexpr std::string_view kReset = "\x1b[0m";
 constexpr std::string_view kLineEnd = "\r\n";
-
-bool controlByte(unsigned char c) {
-    return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F;
-}
 
 }  // namespace
 
@@ -32,9 +29,7 @@ std::string ansiBackground(int pc) {
     return "\x1b[" + std::to_string(40 + palette::terminalHue(pc)) + "m";
 }
 
-Console::Console(int fd, bool styled) : fd_(fd), styled_(styled) {
-    if (::isatty(fd) == 1) terminalText_ = platform::Cp437Encoder::forLocale();
-}
+Console::Console(int fd, bool styled) : fd_(fd), terminal_(::isatty(fd) == 1), styled_(styled) {}
 
 Console::~Console() {
     if (coloured_) reportQuietly(kReset);
@@ -57,12 +52,17 @@ void Console::line(std::string_view text) {
 }
 
 void Console::data(std::string_view bytes) {
-    if (!terminalText_) return send(bytes);
-    std::string shown(bytes);
-    for (char& c : shown) {
-        if (controlByte(static_cast<unsigned char>(c))) c = '.';
+    if (!terminal_) return send(bytes);
+    std::string shown;
+    shown.reserve(bytes.size());
+    for (std::size_t from = 0; from < bytes.size();) {
+        std::size_t end = bytes.find(kLineEnd, from);
+        if (end == std::string_view::npos) end = bytes.size();
+        shown += platform::cardTextForTerminal(bytes.substr(from, end - from));
+        if (end < bytes.size()) shown += kLineEnd;
+        from = end + kLineEnd.size();
     }
-    send(terminalText_->encode(shown));
+    send(shown);
 }
 
 void Console::style(const std::string& sequence) {

@@ -4,11 +4,9 @@
 // lines come plain, so a redirected run holds no control bytes.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
-#include "platform/screen/cp437_encoder.h"
 #include "platform/screen/palette.h"
 
 namespace quendle::exporter {
@@ -34,11 +32,11 @@ public:
 
     // Screen text and a line end. Throws RunError (write fault) on failure.
     void line(std::string_view text = {});
-    // Output sent to the console device. On a terminal, control bytes other
-    // than tab, line feed and carriage return show as "." so that card
-    // contents cannot drive the terminal, and bytes 128 to 255, CP437 text,
-    // as the same characters in the terminal's character set. Elsewhere the
-    // bytes go as they are. Throws as line() does.
+    // Output sent to the console device. On a terminal the text between the
+    // line ends (CR LF) is card text: CP437, shown in the terminal's
+    // characters with every other control as "?" (terminal_text.h), so that
+    // card contents cannot drive the terminal. Elsewhere the bytes go as
+    // they are. Throws as line() does.
     void data(std::string_view bytes);
     void setColour(int pc);
     void setBackground(int pc);
@@ -52,7 +50,7 @@ private:
     void style(const std::string& sequence);
 
     int fd_;
-    std::optional<platform::Cp437Encoder> terminalText_;  // only on a terminal
+    bool terminal_;
     bool styled_;
     bool coloured_ = false;
 };

@@ -19,14 +19,21 @@ constexpr std::size_t kBufferSize = 64 * 1024;
 DiskFileOutput::DiskFileOutput(const std::filesystem::path& path) : name_(path.string()) {
     fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd_ < 0) throw RunError(createErrorNumber(errno), name_ + ": " + std::strerror(errno));
+    if (::isatty(fd_) == 1) {
+        terminal_.emplace(fd_, false);
+        return;
+    }
     buffer_.reserve(kBufferSize);
 }
 
 DiskFileOutput::~DiskFileOutput() {
+    terminal_.reset();
     if (fd_ >= 0) ::close(fd_);
 }
 
 void DiskFileOutput::write(std::string_view bytes) {
+    // Handed on at once, as to the console.
+    if (terminal_) return terminal_->data(bytes);
     if (buffer_.size() + bytes.size() > kBufferSize) flush();
     buffer_ += bytes;
 }

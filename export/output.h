@@ -5,15 +5,15 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "export/console.h"
 #include "platform/devices/printer.h"
 #include "platform/devices/serial_port.h"
 
 namespace quendle::exporter {
-
-class Console;
 
 class Output {
 public:
@@ -28,7 +28,9 @@ public:
 
 class DiskFileOutput : public Output {
 public:
-    // Creates `path`, emptying a file of that name.
+    // Creates `path`, emptying a file of that name. A name that opens a
+    // terminal (/dev/tty) is written as the console is, card text shown
+    // without control characters.
     explicit DiskFileOutput(const std::filesystem::path& path);
     ~DiskFileOutput() override;
     void write(std::string_view bytes) override;
@@ -40,6 +42,7 @@ private:
 
     std::string name_;
     int fd_ = -1;
+    std::optional<Console> terminal_;
     std::string buffer_;
     bool failed_ = false;
 };

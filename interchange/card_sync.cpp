@@ -28,6 +28,7 @@
 #include "platform/os/error.h"
 #include "platform/os/owned_fd.h"
 #include "platform/os/replacement_file.h"
+#include "platform/screen/cp437_encoder.h"
 
 namespace quendle::interchange {
 
@@ -192,9 +193,14 @@ void report(const SyncPlan& plan, const VdirContents& vdir, const fs::path& card
     for (const std::string& href : plan.taken) taken += vdir.counts[vdir.byHref.at(href)];
     err << "cardport: " << counted(taken.shortenedFields, "field", "fields") << " shortened, "
         << counted(taken.propertiesNotKept, "property", "properties") << " not kept, "
-        << counted(taken.replacedCharacters, "character", "characters") << " replaced\n";
+        << counted(taken.replacedCharacters, "character", "characters") << " replaced";
+    if (taken.phonesTooLong > 0) {
+        err << ", " << counted(taken.phonesTooLong, "phone", "phones") << " too long, left empty";
+    }
+    err << '\n';
+    const auto shown = platform::Cp437Encoder::forLocale();
     for (const SyncConflict& conflict : plan.conflicts) {
-        err << "cardport: conflict: " << platform::cp437TextToUtf8(conflict.name) << ": "
+        err << "cardport: conflict: " << shown.encode(conflict.name) << ": "
             << (conflict.kind == SyncConflict::Kind::ChangedOnBoth
                     ? "changed on both sides; the card file's card is kept and the other "
                       "added as a second card"

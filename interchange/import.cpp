@@ -10,6 +10,7 @@
 #include "interchange/summary.h"
 #include "platform/os/dos_names.h"
 #include "platform/os/error.h"
+#include "platform/screen/cp437_encoder.h"
 
 namespace quendle::interchange {
 
@@ -21,11 +22,15 @@ constexpr std::string_view kFieldNames[cardfile::kFieldCount] = {
     "name", "address", "city", "state", "phone 1", "phone 2", "note"};
 
 // "FILE:LINE: NAME: ..." for a card that lost something; nothing otherwise.
-void reportCard(std::ostream& err, const std::string& file, std::size_t place,
-                const ImportedCard& card) {
+// Without `verbose`, only the remarks that must always be heard. The name is
+// shown in the characters of the user's locale.
+void reportCard(std::ostream& err, const platform::Cp437Encoder& shown, const std::string& file,
+                std::size_t place, const ImportedCard& card, bool verbose) {
     const bool unnamed = card.record.kind() != cardfile::RecordKind::Live;
-    if (!unnamed && card.shortened.empty() && card.notKept.empty() &&
-        card.counts.replacedCharacters == 0) {
+    if (!verbose) {
+        if (card.remarks.empty() || unnamed) return;
+    } else if (!unnamed && card.shortened.empty() && card.notKept.empty() &&
+               card.remarks.empty() && card.counts.replacedCharacters == 0) {
         return;
     }
     err << file << ':';
@@ -37,8 +42,16 @@ void reportCard(std::ostream& err, const std::string& file, std::size_t place,
         err << " no name, left out\n";
         return;
     }
-    err << ' ' << cardfile::trimTrailingSpaces(card.record.field(cardfile::Field::Name));
+    err << ' ' << shown.encode(cardfile::trimTrailingSpaces(card.record.field(cardfile::Field::Name)));
     const char* between = ": ";
+    for (const auto& remark : card.remarks) {
+        err << between << remark;
+        between = "; ";
+    }
+    if (!verbose) {
+        err << '\n';
+        return;
+    }
     if (!card.shortened.empty()) {
         err << between << "shortened";
         for (std::size_t i = 0; i < card.shortened.size(); ++i) {
@@ -66,6 +79,7 @@ void reportCard(std::ostream& err, const std::string& file, std::size_t place,
 int runImport(const ImportRequest& request, std::ostream& err) {
     CardBatch incoming;
     ImportSummary summary;
+    const auto shown = platform::Cp437Encoder::forLocale();
     const auto cardFile = platform::resolveDosName(request.cardFile.string());
     for (const auto& source : request.sources) {
         std::error_code error;
@@ -82,7 +96,7 @@ int runImport(const ImportRequest& request, std::ostream& err) {
             if (file != lastFile) place = 0;
             lastFile = file;
             ++place;
-            if (request.verbose) reportCard(err, file, place, card);
+            reportCard(err, shown, file, place, card, request.verbose);
             summary.counts += card.counts;
             if (card.record.kind() == cardfile::RecordKind::Live) {
                 incoming.add(card.record);

@@ -13,6 +13,14 @@ std::string describe(const ImportSummary& summary) {
         counted(summary.counts.shortenedFields, "field", "fields") + " shortened, " +
         counted(summary.counts.propertiesNotKept, "property", "properties") + " not kept, " +
         counted(summary.counts.replacedCharacters, "character", "characters") + " replaced";
+    if (summary.counts.phonesTooLong > 0) {
+        text += ", " + counted(summary.counts.phonesTooLong, "phone", "phones") +
+                " too long, left empty";
+    }
+    if (summary.counts.namesGiven > 0) {
+        text += ", " + counted(summary.counts.namesGiven, "card", "cards") +
+                " without a name named from its organisation, e-mail or number";
+    }
     if (summary.unnamed > 0) {
         text += ", " + counted(summary.unnamed, "card", "cards") + " without a name left out";
     }

@@ -20,8 +20,9 @@ struct ImportSummary {
 std::string counted(std::int64_t n, std::string_view one, std::string_view many);
 
 // "3 cards added, 1 already present, 0 fields shortened, 2 properties not
-// kept, 1 character replaced", and ", 1 card without a name left out" when
-// there is one.
+// kept, 1 character replaced", then, when there are any, ", 1 phone too long,
+// left empty", ", 1 card without a name named from its organisation, e-mail
+// or number" and ", 1 card without a name left out".
 std::string describe(const ImportSummary& summary);
 
 }  // namespace quendle::interchange

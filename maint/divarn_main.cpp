@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <iostream>
 #include <string>
 #include <vector>
@@ -27,5 +29,6 @@ int main(int argc, char** argv) {
     if (auto answered = quendle::platform::answerInfoRequest(args, "divarn", kHelp)) {
         return *answered;
     }
-    return quendle::maint::runDivarn(args, std::cin, std::cout, std::cerr);
+    return quendle::maint::runDivarn(args, std::cin, std::cout, std::cerr,
+                                     ::isatty(STDOUT_FILENO) == 1);
 }

@@ -18,6 +18,7 @@
 #include "maint/split_target.h"
 #include "platform/os/dos_names.h"
 #include "platform/os/error.h"
+#include "platform/screen/cp437_encoder.h"
 
 namespace quendle::maint {
 
@@ -92,21 +93,29 @@ SplitCopy copyRecords(SourceFile& source, const SplitRequest& request, SplitTarg
             copy.failure = request.source + ": " + std::string(kNoCards);
             return copy;
         }
+        // Both complete on the disk before either takes its name, so a
+        // target there is the whole of its part.
         first.finish();
         second.finish();
+        first.commit();
+        second.commit();
     } catch (const platform::Error& e) {
         copy.failure = e.what();
     }
     return copy;
 }
 
-std::string summary(std::int64_t recordsRead, const SplitTarget& first, const SplitTarget& second) {
+std::string summary(std::int64_t recordsRead, const SplitTarget& first, const SplitTarget& second,
+                    bool forTerminal) {
+    auto shown = [&](std::string_view name) {
+        return forTerminal ? platform::cardTextForTerminal(name) : std::string(name);
+    };
     std::ostringstream text;
     text << "\nDivarn successfully completed - " << recordsRead << " records split\n";
     for (const SplitTarget* target : {&first, &second}) {
         text << "File " << target->name() << ", " << target->count() << " records:\n"
-             << "  First name is " << target->firstName() << '\n'
-             << "   Last name is " << target->lastName() << '\n';
+             << "  First name is " << shown(target->firstName()) << '\n'
+             << "   Last name is " << shown(target->lastName()) << '\n';
     }
     return text.str();
 }
@@ -126,13 +135,13 @@ std::optional<cardfile::CardFileLock> lockSource(std::string_view source) {
     }
 }
 
-int split(const SplitRequest& request, std::ostream& out, std::ostream& err) {
+int split(const SplitRequest& request, std::ostream& out, std::ostream& err, bool outIsTerminal) {
     std::int64_t recordsRead = 0;
     SplitTarget first(request.target1);
     SplitTarget second(request.target2);
     {
-        // No interruption between creating the targets and completing or
-        // removing them.
+        // No interruption between making the copies and completing the
+        // targets or taking them away.
         platform::DeferredSignals deferred;
         std::optional<cardfile::CardFileLock> lock;
         std::optional<SourceFile> source;
@@ -140,18 +149,16 @@ int split(const SplitRequest& request, std::ostream& out, std::ostream& err) {
             // No program changes the source while it is split.
             lock = lockSource(request.source);
             source.emplace(request.source);
-            // A target created before a failure here stays, empty.
             first.create();
             second.create();
         } catch (const platform::Error& e) {
+            first.remove();
             err << e.what() << '\n' << std::flush;
             return kFailure;
         }
         SplitCopy copy = copyRecords(*source, request, first, second);
         if (!copy.failure.empty()) {
             source->close();
-            first.close();
-            second.close();
             first.remove();
             second.remove();
             err << copy.failure << '\n' << std::flush;
@@ -160,14 +167,14 @@ int split(const SplitRequest& request, std::ostream& out, std::ostream& err) {
         recordsRead = copy.recordsRead;
     }
     // Everything that can fail is behind us: the summary comes out whole.
-    out << summary(recordsRead, first, second) << std::flush;
+    out << summary(recordsRead, first, second, outIsTerminal) << std::flush;
     return 0;
 }
 
 }  // namespace
 
 int runDivarn(std::span<const std::string> args, std::istream& in, std::ostream& out,
-              std::ostream& err) {
+              std::ostream& err, bool outIsTerminal) {
     err << kBanner << std::flush;
     std::optional<SplitRequest> request = takeSplitRequest(args, in, out);
     if (!request) {
@@ -178,7 +185,7 @@ int runDivarn(std::span<const std::string> args, std::istream& in, std::ostream&
         err << *problem << '\n' << std::flush;
         return kFailure;
     }
-    return split(*request, out, err);
+    return split(*request, out, err, outIsTerminal);
 }
 
 }  // namespace quendle::maint

@@ -10,8 +10,10 @@
 namespace quendle::maint {
 
 // Runs divarn with the arguments after the program name; returns the exit
-// status (0, or 255 on every failure).
+// status (0, or 255 on every failure). When `out` is a terminal the names
+// of the cards in the summary are shown as terminal text (terminal_text.h),
+// elsewhere as the cards' bytes.
 int runDivarn(std::span<const std::string> args, std::istream& in, std::ostream& out,
-              std::ostream& err);
+              std::ostream& err, bool outIsTerminal);
 
 }  // namespace quendle::maint

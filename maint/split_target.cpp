@@ -1,9 +1,7 @@
 #include "maint/split_target.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <utility>
 
 #include "maint/white_space.h"
@@ -14,16 +12,21 @@ namespace quendle::maint {
 using cardfile::Field;
 
 SplitTarget::SplitTarget(std::string name)
-    : name_(std::move(name)), output_([this](std::string_view bytes) { writeBlock(bytes); }) {}
+    : name_(std::move(name)),
+      output_([this](std::string_view bytes) { asTarget([&] { copy_->write(bytes); }); }) {}
 
-SplitTarget::~SplitTarget() {
-    close();
+template <typename Operation>
+void SplitTarget::asTarget(Operation operation) {
+    try {
+        operation();
+    } catch (const platform::Error& e) {
+        if (e.sysErrno() == 0) throw;
+        throw platform::errorFromErrno(e.sysErrno(), name_);
+    }
 }
 
 void SplitTarget::create() {
-    fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ < 0) platform::throwErrno(name_);
-    created_ = true;
+    asTarget([&] { copy_.emplace(platform::directoryOf(name_)); });
 }
 
 void SplitTarget::add(const cardfile::CardRecord& record) {
@@ -42,30 +45,22 @@ std::string_view SplitTarget::lastName() const {
     return trimTrailingWhiteSpace(lastName_);
 }
 
-void SplitTarget::writeBlock(std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            platform::throwErrno(name_);
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
-
 void SplitTarget::finish() {
     output_.flush();
-    int fd = std::exchange(fd_, -1);
-    if (::close(fd) != 0) platform::throwErrno(name_);
+    // The permissions come with the name, in commit(): until then the copy
+    // keeps the mark of a leftover.
+    asTarget([&] { copy_->flush(); });
 }
 
-void SplitTarget::close() {
-    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+void SplitTarget::commit() {
+    asTarget([&] { copy_->commitAsNew(name_); });
+    committed_ = true;
 }
 
 void SplitTarget::remove() {
-    if (created_) ::unlink(name_.c_str());
-    created_ = false;
+    if (committed_) ::unlink(name_.c_str());
+    committed_ = false;
+    copy_.reset();
 }
 
 }  // namespace quendle::maint

@@ -1,33 +1,38 @@
-// One of the two files divarn writes: created new, filled with whole records,
-// and removed again when the split fails.
+// One of the two files divarn writes, through a copy as every writer of a
+// card file does: the records go to a new file beside the target, which
+// takes the target's name only once it is complete and on the disk. Until
+// then the target is not there; a split that fails or is stopped leaves
+// none.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "cardfile/card_record.h"
 #include "maint/record_output.h"
+#include "platform/os/replacement_file.h"
 
 namespace quendle::maint {
 
 class SplitTarget {
 public:
     explicit SplitTarget(std::string name);
-    ~SplitTarget();
     SplitTarget(const SplitTarget&) = delete;
     SplitTarget& operator=(const SplitTarget&) = delete;
 
-    // Creates the file with the name as given; an existing one is never
-    // opened. Failures throw platform::Error, described as the name and the
-    // system's text, here and below.
+    // Makes the copy in the target's directory. Failures throw
+    // platform::Error, described as the target's name and the system's
+    // text, here and below.
     void create();
     void add(const cardfile::CardRecord& record);
-    // Writes out what is held and closes the file.
+    // Writes out what is held and brings the copy to the disk.
     void finish();
-    // Closes the file without writing what is held.
-    void close();
-    // Removes the file this object created.
+    // Gives the finished copy the target's name, which must still be free:
+    // an entry made there meanwhile is never replaced (EEXIST).
+    void commit();
+    // Takes the target away again: the copy, or the file commit() named.
     void remove();
 
     const std::string& name() const { return name_; }
@@ -38,11 +43,13 @@ public:
     std::string_view lastName() const;
 
 private:
-    void writeBlock(std::string_view bytes);
+    // Runs a file operation, its failure told under the target's name.
+    template <typename Operation>
+    void asTarget(Operation operation);
 
     std::string name_;
-    int fd_ = -1;
-    bool created_ = false;
+    std::optional<platform::ReplacementFile> copy_;
+    bool committed_ = false;
     RecordOutput output_;
     std::int64_t count_ = 0;
     // Whole name fields: trimming only when asked keeps the copy fast.

@@ -17,7 +17,9 @@ void handleError(Session& session, int code);
 
 // Runs `work`; a platform::Error from it (std::bad_alloc as out of string
 // space) abandons it and goes to the handler, after `beforeReport` when one
-// is given. Returns whether `work` ran to its end. Files the abandoned work
+// is given. A cardfile::StoredButNotReadBack is reported as a change stored
+// whose display may be stale, not by its code. Returns whether `work` ran
+// to its end. Files the abandoned work
 // opened are closed by their owners as the exception unwinds.
 bool runWithErrorHandler(Session& session, const std::function<void()>& work,
                          const std::function<void()>& beforeReport = {});

@@ -2,8 +2,9 @@
 // byte order mark, comma or semicolon separated (guessed from the header);
 // columns found by the header names the usual exporters write. A file with
 // no header whose lines are seven quoted fields is taken for sandrick's
-// delimited format (CP437). Out: the header Name,Address,City,State,Phone 1,
-// Phone 2,Note and one row per card, UTF-8, CR LF.
+// delimited format (CP437). Out: the header Name,Address,City,State,Postal
+// Code,Phone 1,Phone 2,Note and one row per card, UTF-8, CR LF; the postal
+// code kept in City or State is given its own column.
 #pragma once
 
 #include <functional>

@@ -1,6 +1,7 @@
 #include "interchange/formats/delimited.h"
 
 #include "interchange/text/parse_error.h"
+#include "interchange/text/phone_field.h"
 
 namespace quendle::interchange {
 
@@ -46,7 +47,11 @@ void forEachDelimitedCard(std::string_view text, std::string_view sourceName,
             const auto value = (*fields)[i];
             // The deletion mark is all that is left of a deleted card's name.
             if (f == cardfile::Field::Name && value == "~") continue;
-            if (setFieldBytes(card.record, f, value, card.counts)) card.shortened.push_back(f);
+            if (f == cardfile::Field::Phone1 || f == cardfile::Field::Phone2) {
+                setPhoneBytes(card, f, value);
+            } else if (setFieldBytes(card.record, f, value, card.counts)) {
+                card.shortened.push_back(f);
+            }
         }
         take(std::move(card));
     }

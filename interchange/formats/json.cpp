@@ -5,6 +5,10 @@
 
 #include "interchange/text/parse_error.h"
 #include "interchange/text/text_scan.h"
+#include "platform/screen/cp437.h"
+#include "interchange/text/fallback_name.h"
+#include "interchange/text/phone_field.h"
+#include "interchange/text/postal_code.h"
 
 namespace quendle::interchange {
 
@@ -22,6 +26,9 @@ constexpr std::array<std::pair<std::string_view, Field>, cardfile::kFieldCount> 
     {"phone2", Field::Phone2},
     {"note", Field::Note},
 }};
+
+// The postal code, which the card keeps in its city or state.
+constexpr std::string_view kPostalCodeKey = "postalCode";
 
 const std::pair<std::string_view, Field>* keyNamed(std::string_view key) {
     for (const auto& entry : kKeys) {
@@ -66,6 +73,13 @@ public:
     }
     bool end_object() override {
         if (depth_ == 2) {
+            if (!keepPostalCode(card_, postalCode_)) card_.notKept.emplace_back(kPostalCodeKey);
+            postalCode_.clear();
+            // No name: the card's number names it, reported.
+            nameFromOthers(card_, {}, {},
+                           fieldText(card_.record, isBlank(card_.record.field(Field::Phone1))
+                                                       ? Field::Phone2
+                                                       : Field::Phone1));
             card_.counts.propertiesNotKept = static_cast<std::int64_t>(card_.notKept.size());
             take_(std::move(card_));
             depth_ = 1;
@@ -104,10 +118,14 @@ private:
             return true;
         }
         const auto* known = keyNamed(key_);
-        if (!known) {
+        if (key_ == kPostalCodeKey && isText) {
+            postalCode_.assign(value);
+        } else if (!known) {
             if (!isNull && (!isText || !value.empty())) card_.notKept.push_back(key_);
         } else if (!isText) {
             throw notText();
+        } else if (known->second == Field::Phone1 || known->second == Field::Phone2) {
+            setPhoneText(card_, known->second, value);
         } else if (setFieldText(card_.record, known->second, value, card_.counts)) {
             card_.shortened.push_back(known->second);
         }
@@ -146,6 +164,7 @@ private:
     std::size_t place_ = 0;
     ImportedCard card_;
     std::string key_;
+    std::string postalCode_;
     bool nestedHoldsSomething_ = false;
 };
 
@@ -161,7 +180,18 @@ void forEachJsonCard(std::string_view text, std::string_view sourceName,
 
 void appendJsonCard(std::string& out, const cardfile::CardRecord& record, bool first) {
     nlohmann::ordered_json object;
-    for (const auto& [key, field] : kKeys) object[std::string(key)] = fieldText(record, field);
+    const auto address = postalCodeApart(cardfile::trimTrailingSpaces(record.field(Field::City)),
+                                         cardfile::trimTrailingSpaces(record.field(Field::State)));
+    for (const auto& [key, field] : kKeys) {
+        if (field == Field::City) {
+            object[std::string(key)] = platform::cp437TextToUtf8(address.city);
+        } else if (field == Field::State) {
+            object[std::string(key)] = platform::cp437TextToUtf8(address.state);
+            object[std::string(kPostalCodeKey)] = platform::cp437TextToUtf8(address.code);
+        } else {
+            object[std::string(key)] = fieldText(record, field);
+        }
+    }
     out += first ? "[\n" : ",\n";
     out += object.dump();
 }

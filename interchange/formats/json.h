@@ -1,5 +1,6 @@
 // JSON in and out: an array of objects with the keys name, address, city,
-// state, phone1, phone2 and note, UTF-8.
+// state, postalCode, phone1, phone2 and note, UTF-8. The postal code is kept
+// in the city or state, and given back its own key.
 #pragma once
 
 #include <functional>

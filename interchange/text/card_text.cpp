@@ -1,17 +1,16 @@
 #include "interchange/text/card_text.h"
 
 #include <unicode/normalizer2.h>
-#include <unicode/translit.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
 #include <array>
 #include <memory>
-#include <unordered_map>
 
 #include "interchange/text/text_scan.h"
 #include "platform/screen/cp437.h"
+#include "platform/screen/transliteration.h"
 
 namespace quendle::interchange {
 
@@ -35,52 +34,10 @@ const std::array<std::uint8_t, 0x10000>& cp437Bytes() {
     return *table;
 }
 
-// Symbols the Latin transliteration leaves alone.
-constexpr std::pair<char32_t, std::string_view> kSymbols[] = {
-    {U'\u20AC', "EUR"},
-    {U'\u2122', "TM"},
-    {U'\u00A9', "(C)"},
-    {U'\u00AE', "(R)"},
-};
-
-std::unique_ptr<icu::Transliterator> transliterator(const char* id) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Transliterator> t(
-        icu::Transliterator::createInstance(id, UTRANS_FORWARD, status));
-    return U_SUCCESS(status) ? std::move(t) : nullptr;
-}
-
-// The ASCII that `t` makes of `c`, empty when it makes none.
-std::string asciiBy(icu::Transliterator* t, char32_t c) {
-    if (!t) return {};
-    icu::UnicodeString text(static_cast<UChar32>(c));
-    t->transliterate(text);
-    std::string ascii;
-    text.toUTF8String(ascii);
-    return allPrintableAscii(ascii) ? ascii : std::string{};
-}
-
-std::string transliterate(char32_t c) {
-    for (auto [symbol, text] : kSymbols) {
-        if (symbol == c) return std::string(text);
-    }
-    // Latin letters first: that one is quick to make. Other scripts go
-    // through Latin, which takes longer to make, so only when needed.
-    static const auto latin = transliterator("Latin-ASCII");
-    std::string ascii = asciiBy(latin.get(), c);
-    if (ascii.empty()) {
-        static const auto anyScript = transliterator("Any-Latin; Latin-ASCII");
-        ascii = asciiBy(anyScript.get(), c);
-    }
-    return ascii.empty() ? "?" : ascii;
-}
-
-// Each character's ASCII form is worked out once.
+// The table's form, "?" for a character that has none.
 std::string_view nearestAscii(char32_t c) {
-    static std::unordered_map<char32_t, std::string> known;
-    auto it = known.find(c);
-    if (it == known.end()) it = known.emplace(c, transliterate(c)).first;
-    return it->second;
+    const std::string_view form = platform::asciiFormOf(c);
+    return form.empty() ? "?" : form;
 }
 
 bool isLineBreak(char32_t c) {
@@ -124,6 +81,8 @@ MappingCounts& MappingCounts::operator+=(const MappingCounts& other) {
     shortenedFields += other.shortenedFields;
     replacedCharacters += other.replacedCharacters;
     propertiesNotKept += other.propertiesNotKept;
+    phonesTooLong += other.phonesTooLong;
+    namesGiven += other.namesGiven;
     return *this;
 }
 

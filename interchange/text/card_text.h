@@ -15,6 +15,8 @@ struct MappingCounts {
     std::int64_t shortenedFields = 0;
     std::int64_t replacedCharacters = 0;
     std::int64_t propertiesNotKept = 0;
+    std::int64_t phonesTooLong = 0;  // left empty rather than cut into another number
+    std::int64_t namesGiven = 0;     // cards named from their organisation, e-mail or number
 
     MappingCounts& operator+=(const MappingCounts& other);
     bool operator==(const MappingCounts&) const = default;

@@ -17,6 +17,9 @@ struct ImportedCard {
     std::size_t line = 0;  // where the card begins in its source
     std::vector<cardfile::Field> shortened;
     std::vector<std::string> notKept;  // names of the properties not kept
+    // What the card lost or was given that the user must hear of even
+    // without --verbose: "phone 1 too long", "named from its e-mail address".
+    std::vector<std::string> remarks;
 };
 
 }  // namespace quendle::interchange

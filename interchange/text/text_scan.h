@@ -100,6 +100,13 @@ inline bool isBlank(std::string_view text) {
     return true;
 }
 
+// `text` without the blanks and tabs at either end.
+inline std::string_view trimmedBlanks(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
 // `first` and `second` joined by `between` into `out`, or the one that is
 // not blank alone ("Family, Given", or just one of them).
 inline void joinPresent(std::string& out, std::string_view first, std::string_view second,

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "cardfile/phone_number.h"
 #include "manager/card_screen/card_screen.h"
 #include "manager/cards/card_sort.h"
 #include "platform/screen/palette.h"
@@ -42,17 +43,42 @@ void drawEndMarks(platform::TextScreen& screen, int foreground) {
         printAt(screen, place.row, endMarkColumn(place), kEndMark);
 }
 
+bool isPhone(Field field) {
+    return field == Field::Phone1 || field == Field::Phone2;
+}
+
+// A phone takes no character past what its field holds without separators.
+bool phoneFits(std::string_view text) {
+    return cardfile::lengthWithoutSeparators(text) <= cardfile::kPhoneWidth;
+}
+
 // One line per field, in record order, at the field's place on the front
-// card with a full-block cursor, in the caller's colours.
+// card with a full-block cursor, in the caller's colours. A name loses the
+// blanks before it: a card whose name begins with one is an empty record,
+// which the next pack drops.
 void enterFields(Session& session) {
     auto& screen = session.screen;
     for (const auto& place : kFieldPlaces) {
         screen.locate(place.row, place.column);
         screen.setCursorVisible(true);
         screen.setCursorShape(0, 7);
-        session.state.entryTexts[indexOf(place.field)] = readLine(screen, session.keyboard);
+        LineEditorOptions options;
+        if (isPhone(place.field)) options.accepts = phoneFits;
+        std::string text = readLine(screen, session.keyboard, options);
+        if (place.field == Field::Name) text.erase(0, text.find_first_not_of(' '));
+        session.state.entryTexts[indexOf(place.field)] = std::move(text);
     }
     screen.setCursorVisible(false);
+}
+
+// Sets `field` of `record` from typed text: a phone too long as typed is
+// stored without its separators, never cut.
+void setTyped(cardfile::CardRecord& record, Field field, const std::string& text) {
+    if (isPhone(field)) {
+        record.setField(field, cardfile::phoneThatFits(text).value_or(cardfile::withoutSeparators(text)));
+    } else {
+        record.setField(field, text);
+    }
 }
 
 }  // namespace
@@ -70,7 +96,7 @@ Flow addCard(Session& session) {
 void storeNewCard(Session& session) {
     auto& state = session.state;
     for (Field field : cardfile::kAllFields) {
-        state.record.setField(field, state.entryTexts[indexOf(field)]);
+        setTyped(state.record, field, state.entryTexts[indexOf(field)]);
     }
     cardfile::CardFileEdit edit;
     edit.add(state.record);
@@ -79,7 +105,7 @@ void storeNewCard(Session& session) {
     writeInNameOrder(session, edit, first ? SortDisplay::None : SortDisplay::Message);
     if (state.cardCount < 2) return;
     state.searchKey = state.entryTexts[indexOf(Field::Name)];
-    findCardByKey(session);
+    showingStoredChange(session, [&] { findCardByKey(session); });
 }
 
 Flow modifyCard(Session& session) {
@@ -101,14 +127,14 @@ Flow modifyCard(Session& session) {
     cardfile::CardRecord updated = old;
     for (Field field : cardfile::kAllFields) {
         const std::string& text = state.entryTexts[indexOf(field)];
-        if (!text.empty()) updated.setField(field, text);
+        if (!text.empty()) setTyped(updated, field, text);
     }
     cardfile::CardFileEdit edit;
     edit.replace(old, seenAt, updated);
     writeInNameOrder(session, edit, sortDisplayFor(session.cardFile.cardCount()));
     state.record = updated;
     state.searchKey = std::string(updated.bytes().substr(0, kModifyKeyLength));
-    findCardByKey(session);
+    showingStoredChange(session, [&] { findCardByKey(session); });
     return Flow::Returns;
 }
 

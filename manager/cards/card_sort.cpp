@@ -6,6 +6,7 @@
 #include "manager/card_screen/card_screen.h"
 #include "platform/screen/palette.h"
 #include "manager/session/print_at.h"
+#include "platform/os/error.h"
 
 namespace quendle::manager {
 
@@ -16,7 +17,8 @@ constexpr int kMessageColumn = 2;
 constexpr std::string_view kSortingMessage = "SORTING RECORDS";
 
 // After a failed change the card on show and the count are the file's again,
-// so nothing that follows works with the change that was not made.
+// so nothing that follows works with the change that was not made (or, for
+// a change stored, without it).
 void showCardOnDisk(Session& session) noexcept {
     auto& state = session.state;
     try {
@@ -49,10 +51,24 @@ void writeInNameOrder(Session& session, const cardfile::CardFileEdit& edit, Sort
         showCardOnDisk(session);
         throw;
     }
-    session.state.cardCount = session.cardFile.cardCount();
-    if (display == SortDisplay::Message) {
-        screen.setColor(palette::kLightCyan, palette::kBlue);
-        printAt(screen, kMessageRow, kMessageColumn, std::string(kSortingMessage.size(), ' '));
+    showingStoredChange(session, [&] {
+        session.state.cardCount = session.cardFile.cardCount();
+        if (display == SortDisplay::Message) {
+            screen.setColor(palette::kLightCyan, palette::kBlue);
+            printAt(screen, kMessageRow, kMessageColumn, std::string(kSortingMessage.size(), ' '));
+        }
+    });
+}
+
+void showingStoredChange(Session& session, const std::function<void()>& show) {
+    try {
+        show();
+    } catch (const cardfile::StoredButNotReadBack&) {
+        showCardOnDisk(session);
+        throw;
+    } catch (const platform::Error& e) {
+        showCardOnDisk(session);
+        throw cardfile::StoredButNotReadBack(e);
     }
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "cardfile/card_file_rewrite.h"
 #include "manager/session/session.h"
@@ -23,5 +24,11 @@ SortDisplay sortDisplayFor(std::int64_t cards);
 // then the file's. A failure leaves the file on disk as it was, and the card
 // on show, the record buffer and cardCount are the file's again.
 void writeInNameOrder(Session& session, const cardfile::CardFileEdit& edit, SortDisplay display);
+
+// Runs `show`, which shows a change that writeInNameOrder() stored. When it
+// fails, the count and the card on show are the file's again where they can
+// be read, and the failure goes on as cardfile::StoredButNotReadBack, so
+// that the report does not tell of a change lost.
+void showingStoredChange(Session& session, const std::function<void()>& show);
 
 }  // namespace quendle::manager

@@ -87,7 +87,16 @@ EditCommand commandFor(Key key) {
 }
 
 LineEdit::Outcome LineEdit::press(Key key) {
-    return apply(commandFor(key), static_cast<char>(key.code));
+    if (!accepts_) return apply(commandFor(key), static_cast<char>(key.code));
+    const std::string before = text_;
+    const std::size_t position = position_;
+    const Outcome outcome = apply(commandFor(key), static_cast<char>(key.code));
+    if (text_ != before && !accepts_(text_)) {
+        text_ = before;
+        position_ = position;
+        return Outcome::Bell;
+    }
+    return outcome;
 }
 
 LineEdit::Outcome LineEdit::apply(EditCommand command, char character) {
@@ -270,7 +279,7 @@ class LineView {
 std::string readLine(TextScreen& screen, platform::Keyboard& keyboard,
                      const LineEditorOptions& options) {
     screen.print(options.prompt);
-    LineEdit edit;
+    LineEdit edit(options.accepts);
     LineView view(screen);
     platform::TypingLine typing(keyboard);
     for (;;) {

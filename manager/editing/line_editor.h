@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/screen/key.h"
 #include "platform/screen/keyboard.h"
@@ -19,9 +21,14 @@ enum class EnterAction {
     StayOnRow,  // the cursor stays where the editor left it
 };
 
+// Whether a line may become `text`; an edit that would make a line it does
+// not accept is refused with the bell.
+using LineRule = std::function<bool(std::string_view text)>;
+
 struct LineEditorOptions {
     std::string prompt;  // written at the cursor before the line; empty for none
     EnterAction enter = EnterAction::StayOnRow;
+    LineRule accepts = {};  // none: any line up to kMaxLineLength
 };
 
 enum class EditCommand {
@@ -51,6 +58,9 @@ class LineEdit {
   public:
     enum class Outcome { GoOn, Bell, Done };
 
+    LineEdit() = default;
+    explicit LineEdit(LineRule accepts) : accepts_(std::move(accepts)) {}
+
     Outcome press(platform::Key key);
 
     const std::string& text() const { return text_; }
@@ -65,6 +75,7 @@ class LineEdit {
     std::size_t nextWordStart() const;
     std::size_t previousWordStart() const;
 
+    LineRule accepts_;
     std::string text_;
     std::size_t position_ = 0;
     bool insert_ = false;

@@ -58,8 +58,10 @@ Flow deleteCard(Session& session) {
     redrawCardFrameKeepingPanels(session);
     if (state.cardCount == 0) return Flow::Resume;
     state.shownCard = 1;
-    state.record = session.cardFile.read(1);
-    showCards(session);
+    showingStoredChange(session, [&] {
+        state.record = session.cardFile.read(1);
+        showCards(session);
+    });
     return Flow::LoopStart;
 }
 

@@ -45,6 +45,19 @@ int openAnonymousFile(const fs::path& directory) {
     return fd;
 }
 
+// What kind of entry `file` is when it is there and is not a regular file
+// ("a FIFO"), following a link; empty otherwise.
+std::string notARegularFile(const fs::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return {};
+    if (S_ISCHR(st.st_mode)) return "a character device";
+    if (S_ISBLK(st.st_mode)) return "a block device";
+    if (S_ISFIFO(st.st_mode)) return "a FIFO";
+    if (S_ISSOCK(st.st_mode)) return "a socket";
+    if (S_ISDIR(st.st_mode)) return "a directory";
+    return "not a file";
+}
+
 fs::path temporaryDirectory() {
     const char* dir = std::getenv("TMPDIR");
     return dir != nullptr && *dir != '\0' ? fs::path(dir) : fs::path("/tmp");
@@ -75,6 +88,7 @@ public:
         std::error_code failure;
         file_ = fs::absolute(fs::path(file), failure);
         if (failure) throw printerError(code::kDeviceTimeout, target_, failure.value());
+        requireReplaceable();
         failingAs([](int) { return code::kDeviceTimeout; },
                   [&] { replacement_.emplace(directoryOf(file_)); });
     }
@@ -93,11 +107,23 @@ public:
             OwnedFd pdf(output);
             notes = renderPdf(rendering, spool, pdf.get());
         }
+        // Looked at again: the entry may have changed while the job ran.
+        requireReplaceable();
         failingAs(transferErrorCode, [&] { replacement_->commit(file_); });
         return notes;
     }
 
 private:
+    // Only a regular file, or a name not there yet, is replaced by the PDF:
+    // a device, a FIFO or a socket (or a link to one) is a printer that
+    // cannot be reached, and stays as it is.
+    void requireReplaceable() const {
+        std::string kind = notARegularFile(file_);
+        if (kind.empty()) return;
+        throw printerError(code::kDeviceTimeout, target_,
+                           kind + ", not a regular file; left as it is", 0);
+    }
+
     // Runs a file operation, its failure reported as the printer's.
     template <typename CodeOf, typename Operation>
     void failingAs(CodeOf codeOf, Operation operation) {

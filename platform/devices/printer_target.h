@@ -37,7 +37,8 @@ std::optional<std::string_view> pdfDestination(std::string_view target);
 // job laid out on QUENDLE_PAPER as one PDF, written over FILE or piped into
 // COMMAND when the job ends. Throws Error: device unavailable for an unknown
 // paper or no font to print with, device time-out when no file can be made
-// beside FILE.
+// beside FILE or FILE is there and is no regular file (a device, a FIFO, a
+// socket, or a link to one), which is never replaced.
 std::unique_ptr<PrinterTarget> openPdfPrinter(const PrinterSettings& settings,
                                               std::string_view destination);
 

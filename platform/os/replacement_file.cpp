@@ -114,8 +114,17 @@ void ReplacementFile::flush() {
 }
 
 void ReplacementFile::commit(const fs::path& target, Durability durability) {
+    finishCommit(target, durability, Existing::Replaced);
+}
+
+void ReplacementFile::commitAsNew(const fs::path& target) {
+    finishCommit(target, Durability::Synced, Existing::Kept);
+}
+
+void ReplacementFile::finishCommit(const fs::path& target, Durability durability,
+                                   Existing existing) {
     try {
-        replace(target, durability);
+        replace(target, durability, existing);
     } catch (...) {
         discard();
         throw;
@@ -133,7 +142,9 @@ void ReplacementFile::commit(const fs::path& target, Durability durability) {
 
 void ReplacementFile::takePermissionsOf(const fs::path& target) {
     struct stat old {};
-    if (::stat(target.c_str(), &old) == 0) {
+    // Only a file that the rename replaces lends its owner and permissions:
+    // a link keeps them from the file it leads to, which stays as it is.
+    if (::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
         // Keep the owner where we may (root packing a user's file); an
         // ordinary user cannot give a file away, and need not.
         if (::fchown(fd_, old.st_uid, old.st_gid) != 0 && errno != EPERM) {
@@ -149,13 +160,24 @@ void ReplacementFile::takePermissionsOf(const fs::path& target) {
     permissionsTaken_ = true;
 }
 
-void ReplacementFile::replace(const fs::path& target, Durability durability) {
+void ReplacementFile::replace(const fs::path& target, Durability durability, Existing existing) {
     if (!permissionsTaken_) takePermissionsOf(target);
     if (durability == Durability::Synced && !flushed_) flush();
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) throwErrno(path_.string());
-    if (::rename(path_.c_str(), target.c_str()) != 0) throwErrno(target.string());
+    if (existing == Existing::Replaced) {
+        if (::rename(path_.c_str(), target.c_str()) != 0) throwErrno(target.string());
+        return;
+    }
+    if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+        return;
+    }
+    // A file system without the no-replace rename: a second name, which
+    // cannot be one already there, then the first one gone.
+    if (errno != EINVAL && errno != ENOSYS) throwErrno(target.string());
+    if (::link(path_.c_str(), target.c_str()) != 0) throwErrno(target.string());
+    ::unlink(path_.c_str());
 }
 
 }  // namespace quendle::platform

@@ -36,8 +36,9 @@ public:
     // where it can and it is faster (copy_file_range), else through a buffer. Fewer bytes
     // there than asked for is an input error (EIO).
     void copyFrom(int fd, std::uint64_t offset, std::uint64_t length);
-    // Gives the file the target's owner and permissions when the target
-    // exists, else those of any new file of the user's. Done before the last
+    // Gives the file the target's owner and permissions when the target is
+    // a regular file, else (none there, a link, a device) those of any new
+    // file of the user's. Done before the last
     // flush, it costs no flush of its own. Throws Error on failure.
     void takePermissionsOf(const std::filesystem::path& target);
     // Writes the file through to disk, so a failure to complete it can be
@@ -53,9 +54,15 @@ public:
     // since the last write, closes the file and renames it over the target.
     // Throws Error on failure, and the replacement is then removed.
     void commit(const std::filesystem::path& target, Durability durability = Durability::Synced);
+    // As commit(), for a target that is not there: the file takes a name no
+    // entry has. A name taken meanwhile fails with EEXIST, its entry as it was.
+    void commitAsNew(const std::filesystem::path& target);
 
 private:
-    void replace(const std::filesystem::path& target, Durability durability);
+    enum class Existing { Replaced, Kept };
+    void finishCommit(const std::filesystem::path& target, Durability durability,
+                      Existing existing);
+    void replace(const std::filesystem::path& target, Durability durability, Existing existing);
     void discard();
     void copyThroughBuffer(int fd, std::uint64_t offset, std::uint64_t length);
 

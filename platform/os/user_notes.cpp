@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/os/descriptor_io.h"
+#include "platform/os/terminal_text.h"
 
 namespace quendle::platform {
 
@@ -14,9 +15,16 @@ namespace {
 bool holding = false;
 std::vector<std::string> held;
 
-// A failure leaves nowhere to tell it, and is let be.
+// A failure leaves nowhere to tell it, and is let be. A line may name a
+// file or quote a print command: on a terminal it shows without controls.
 void writeLine(const std::string& line) {
-    writeAll(STDERR_FILENO, line);
+    if (::isatty(STDERR_FILENO) != 1) {
+        writeAll(STDERR_FILENO, line);
+        return;
+    }
+    std::string_view text(line);
+    text.remove_suffix(text.ends_with('\n') ? 1 : 0);
+    writeAll(STDERR_FILENO, withoutControls(text) + "\n");
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
 #include "platform/screen/cp437_encoder.h"
 
 #include <iconv.h>
-#include <langinfo.h>
-#include <locale.h>
 
+#include "platform/os/terminal_text.h"
 #include "platform/screen/cp437.h"
 
 namespace quendle::platform {
@@ -11,7 +10,6 @@ namespace quendle::platform {
 namespace {
 
 constexpr const char* kUtf8 = "UTF-8";
-constexpr std::string_view kAscii = "ANSI_X3.4-1968";  // glibc's name for the C locale's set
 constexpr char kMissing = '?';
 
 // One open conversion from UTF-32 (big-endian, so no byte order mark is needed).
@@ -62,13 +60,7 @@ Cp437Encoder::Cp437Encoder(const std::string& charset) {
 }
 
 Cp437Encoder Cp437Encoder::forLocale() {
-    std::string charset = kUtf8;
-    if (locale_t locale = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr))) {
-        const char* codeset = ::nl_langinfo_l(CODESET, locale);
-        if (codeset != nullptr && *codeset != '\0' && codeset != kAscii) charset = codeset;
-        ::freelocale(locale);
-    }
-    return Cp437Encoder(charset);
+    return Cp437Encoder(terminalCharset());
 }
 
 std::string Cp437Encoder::encode(std::string_view cp437) const {
@@ -83,6 +75,11 @@ std::string Cp437Encoder::encode(std::string_view cp437) const {
         }
     }
     return shown;
+}
+
+std::string cardTextForTerminal(std::string_view cp437) {
+    static const Cp437Encoder encoder = Cp437Encoder::forLocale();
+    return withoutControls(encoder.encode(cp437));
 }
 
 }  // namespace quendle::platform

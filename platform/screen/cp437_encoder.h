@@ -28,4 +28,8 @@ private:
     std::array<std::string, 128> upperHalf_;
 };
 
+// A card's text as a terminal is to show it (os/terminal_text.h): in the
+// locale's characters, with control characters as "?".
+std::string cardTextForTerminal(std::string_view cp437);
+
 }  // namespace quendle::platform

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "platform/screen/cp437.h"
+#include "platform/screen/transliteration.h"
 
 namespace quendle::platform {
 
@@ -220,6 +221,21 @@ void KeyDecoder::emitEightBit(Key typed, char32_t code) {
     if (typed != kNone || alt != kNone) keys_.push_back({typed, alt});
 }
 
+void KeyDecoder::emitTyped(char32_t c, char32_t code) {
+    if (auto key = typedKey(c)) {
+        emitEightBit(*key, code);
+        return;
+    }
+    const std::string_view form = asciiFormOf(c);
+    if (form.empty()) {
+        emitEightBit(kNone, code);
+        return;
+    }
+    // The first letter stands where the character stood, Alt meaning and all.
+    emitEightBit(Key::character(static_cast<std::uint8_t>(form.front())), code);
+    for (char ascii : form.substr(1)) emit(Key::character(static_cast<std::uint8_t>(ascii)));
+}
+
 void KeyDecoder::reset() {
     state_ = State::Ground;
     params_.clear();
@@ -249,7 +265,10 @@ void KeyDecoder::takeGround(unsigned char byte) {
         state_ = State::Escape;
     } else if (byte >= 0x80 && singleByte_) {
         char32_t c = (*singleByte_)[byte - 0x80];
-        emitEightBit(c != 0 ? typedKey(c).value_or(kNone) : kNone, byte);
+        if (c != 0)
+            emitTyped(c, byte);
+        else
+            emitEightBit(kNone, byte);
     } else if (byte >= 0x80) {
         startUtf8(byte);
     } else if (auto key = typedKey(byte)) {
@@ -366,7 +385,7 @@ void KeyDecoder::takeUtf8(unsigned char byte) {
     codePoint_ = (codePoint_ << 6) | (byte & 0x3Fu);
     if (--utf8Remaining_ > 0) return;
     reset();
-    emitEightBit(typedKey(codePoint_).value_or(kNone), codePoint_);
+    emitTyped(codePoint_, codePoint_);
 }
 
 }  // namespace quendle::platform

@@ -70,6 +70,10 @@ private:
     void reset();
     void emit(Key key) { keys_.push_back({key, Key{}}); }
     void emitEightBit(Key typed, char32_t code);
+    // The character `c` typed, `code` as it came (for an 8-bit Alt): its key;
+    // a letter CP437 lacks types its ASCII form ("C" for "Ć"), the same that
+    // cardport writes for it.
+    void emitTyped(char32_t c, char32_t code);
 
     KeyReading reading_ = KeyReading::Line;
     std::optional<std::array<char32_t, 128>> singleByte_;

@@ -55,17 +55,27 @@ TEST_F(ConsoleModeTest, ClosingMessageInGreenThenTerminalColoursRestored) {
     EXPECT_EQ(run.output().substr(run.output().size() - ending.size()), ending);
 }
 
-TEST_F(ConsoleModeTest, NoColorGivesPlainLinesAndCardControlBytesShowAsDots) {
+TEST_F(ConsoleModeTest, NoColorGivesPlainLinesAndCardControlBytesShowAsQuestionMarks) {
     writeFile(dir_ / "ONE.DAT", card({"A\x1b]0;title\x07"
-                                      "B"}));
+                                      "B\tC\nD"}));
     TerminalRun run(dir_.path(), "lorvent", {"ONE.DAT"}, {.noColour = true});
     ASSERT_TRUE(run.waitFor(kPause));
     run.type("q");
     EXPECT_EQ(run.exitStatus(), 0);
     const std::string rule(40, '-');
     EXPECT_EQ(run.output(), titleScreen("lorvent") +
-                                crlf({"", "-- Record #1 --", rule, "A.]0;title.B", "", ", ",
+                                crlf({"", "-- Record #1 --", rule, "A?]0;title?B?C?D", "", ", ",
                                       "N1: ", "N2: ", "", rule, "", "", "Enter Q to quit."}));
+}
+
+// A terminal named as the destination file is a terminal all the same.
+TEST_F(ConsoleModeTest, ATerminalNamedAsTheDestinationShowsCardControlBytesAsQuestionMarks) {
+    writeFile(dir_ / "ONE.DAT", card({"A\x1b]0;title\x07"
+                                      "B"}));
+    TerminalRun run(dir_.path(), "lorvent", {"ONE.DAT", "/dev/tty"}, {.noColour = true});
+    EXPECT_EQ(run.exitStatus(), 0);
+    EXPECT_NE(run.output().find("\r\nA?]0;title?B\r\n"), std::string::npos) << run.output();
+    EXPECT_EQ(run.output().find("\x1b]"), std::string::npos) << run.output();
 }
 
 TEST_F(ConsoleModeTest, AnArrowKeyIsOneKey) {

@@ -1,6 +1,7 @@
 // pindrel and obbelin printing to a PDF printer: a page for each card or
 // label on their own paper, and one whole PDF for a run or none.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -181,6 +182,17 @@ TEST_F(PdfPrinterProgramTest, AnUnknownPaperIsAPrinterNotReady) {
     EXPECT_EQ(result.err,
               "printer pdf:cards.pdf: QUENDLE_PAPER is legal, not letter, a4, label or card\n");
     EXPECT_FALSE(fs::exists(pdf_));
+}
+
+TEST_F(PdfPrinterProgramTest, AFifoNamedAsThePdfIsAPrinterNotReadyAndStays) {
+    writeFile(dir_ / "CARDS.DAT", kJones);
+    ASSERT_EQ(::mkfifo(pdf_.c_str(), 0644), 0);
+    ProgramResult result = print("pindrel", "card");
+    EXPECT_EQ(result.status, 152);
+    EXPECT_NE(result.out.find("Runtime error 152 at 0001:0000."), std::string::npos) << result.out;
+    EXPECT_EQ(result.err, "printer pdf:cards.pdf: a FIFO, not a regular file; left as it is\n");
+    EXPECT_TRUE(fs::is_fifo(pdf_));
+    EXPECT_EQ(files(), (std::vector<std::string>{"CARDS.DAT", "cards.pdf"}));
 }
 
 }  // namespace

@@ -165,7 +165,7 @@ TEST(Cardport, SymbolicLinksStayAndTheFilesTheyLeadToAreReplaced) {
     EXPECT_EQ(cardport(dir, {"export", "LINK.DAT", "out.csv"}).status, 0);
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "out.csv"));
     EXPECT_EQ(readFile(dir / "real" / "out.csv"),
-              "Name,Address,City,State,Phone 1,Phone 2,Note\r\nAl,,,,,,\r\nBOB,,,,,,\r\n");
+              "Name,Address,City,State,Postal Code,Phone 1,Phone 2,Note\r\nAl,,,,,,,\r\nBOB,,,,,,,\r\n");
 }
 
 TEST(CardportImport, ADiskFailureWritesNothing) {

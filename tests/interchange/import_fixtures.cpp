@@ -33,4 +33,12 @@ std::string field(const ImportedCard& card, cardfile::Field f) {
     return std::string(cardfile::trimTrailingSpaces(card.record.field(f)));
 }
 
+std::string digitsOf(std::string_view text) {
+    std::string digits;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') digits += c;
+    }
+    return digits;
+}
+
 }  // namespace quendle::interchange

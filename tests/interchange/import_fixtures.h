@@ -29,4 +29,7 @@ using test::bytesOf;
 
 std::string field(const ImportedCard& card, cardfile::Field f);
 
+// The digits of `text`, to tell that a number lost none on its way.
+std::string digitsOf(std::string_view text);
+
 }  // namespace quendle::interchange

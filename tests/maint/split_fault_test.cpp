@@ -90,6 +90,21 @@ ProgramResult splitUnderStrace(const TempDir& dir, const fs::path& log, const Fi
     return runProgram("divarn", run);
 }
 
+// After a kill at any moment: a target that is there holds the whole of
+// its part (never a first target with an empty or short second). Besides
+// them, only a killed writer's leftovers: copies ("QU" and six characters)
+// and the source's lock file, taken away here for the next run.
+void expectEachTargetWholeOrAbsent(const fs::path& dir, const Fixture& f) {
+    for (const auto& [name, part] : {std::pair{"T1.DAT", &f.target1}, {"T2.DAT", &f.target2}}) {
+        if (fs::exists(dir / name)) EXPECT_EQ(readFile(dir / name), *part) << name;
+    }
+    for (const std::string& name : entries(dir)) {
+        if (name == "SRC.DAT" || name == "T1.DAT" || name == "T2.DAT") continue;
+        EXPECT_TRUE(name == ".SRC.DAT.LCK" || (name.size() == 8 && name.starts_with("QU"))) << name;
+        fs::remove(dir / name);
+    }
+}
+
 class DivarnUnderInjection : public testing::TestWithParam<Injection> {};
 
 TEST_P(DivarnUnderInjection, LeavesTheSplitOrNoTarget) {
@@ -112,7 +127,10 @@ TEST_P(DivarnUnderInjection, LeavesTheSplitOrNoTarget) {
             const bool split = left == Strings{"SRC.DAT", "T1.DAT", "T2.DAT"} &&
                                readFile(dir / "T1.DAT") == f.target1 &&
                                readFile(dir / "T2.DAT") == f.target2;
-            if (injection.interrupts()) {
+            if (injection.tamper == "signal=KILL") {
+                EXPECT_EQ(r.status, 128 + SIGKILL);
+                expectEachTargetWholeOrAbsent(dir.path(), f);
+            } else if (injection.interrupts()) {
                 EXPECT_EQ(r.status, 128 + SIGTERM);
                 EXPECT_TRUE(split || left == Strings{"SRC.DAT"}) << testing::PrintToString(left);
             } else if (r.status == 0) {
@@ -120,10 +138,7 @@ TEST_P(DivarnUnderInjection, LeavesTheSplitOrNoTarget) {
             } else {
                 EXPECT_EQ(r.status, 255);
                 EXPECT_TRUE(r.err.ends_with("\n")) << r.err;
-                // A first target made before the second could not be stays, empty.
-                EXPECT_TRUE(left == Strings{"SRC.DAT"} || (left == Strings{"SRC.DAT", "T1.DAT"} &&
-                                                           readFile(dir / "T1.DAT").empty()))
-                    << testing::PrintToString(left);
+                EXPECT_EQ(left, Strings{"SRC.DAT"});
                 someFailed = true;
             }
         });
@@ -133,13 +148,15 @@ TEST_P(DivarnUnderInjection, LeavesTheSplitOrNoTarget) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Calls, DivarnUnderInjection,
-                         testing::Values(Injection{"write", "error=ENOSPC"},
-                                         Injection{"write", "signal=TERM"},
-                                         Injection{"read", "error=EIO", true},
-                                         Injection{"openat", "error=EMFILE"},
-                                         Injection{"close", "error=EIO"}),
-                         [](const auto& p) { return testNameOf(p.param); });
+INSTANTIATE_TEST_SUITE_P(
+    Calls, DivarnUnderInjection,
+    testing::Values(Injection{"write", "error=ENOSPC"}, Injection{"write", "signal=TERM"},
+                    Injection{"read", "error=EIO", true}, Injection{"openat", "error=EMFILE"},
+                    Injection{"close", "error=EIO"}, Injection{"fsync", "error=EIO"},
+                    Injection{"renameat2", "error=EACCES"}, Injection{"openat", "signal=KILL"},
+                    Injection{"write", "signal=KILL"}, Injection{"fsync", "signal=KILL"},
+                    Injection{"renameat2", "signal=KILL"}),
+    [](const auto& p) { return testNameOf(p.param); });
 
 TEST(DivarnFaults, AReadFailureIsNotTakenForTheEnd) {
     if (!straceUsable()) GTEST_SKIP() << "strace cannot trace here";

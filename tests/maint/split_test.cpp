@@ -10,6 +10,7 @@
 #include "tests/maint/maint_fixtures.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tmux_session.h"
 
 namespace quendle::test {
 namespace {
@@ -279,14 +280,14 @@ TEST(Divarn, ASourceThatCannotBeOpenedLeavesNoTarget) {
     EXPECT_EQ(entries(dir.path()), Strings{"DIR.DAT"});
 }
 
-TEST(Divarn, ATargetThatCannotBeCreatedIsReportedAndTheOneBeforeItStaysEmpty) {
+// Each target is whole or not there: the first is not left behind empty.
+TEST(Divarn, ATargetThatCannotBeCreatedIsReportedAndNoTargetIsLeft) {
     TempDir dir;
     writeFile(dir / "SRC.DAT", kAbc);
     ProgramResult r = divarn(dir, {"SRC.DAT", "T1.DAT", "NODIR/T2.DAT", "B"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err, kBanner + "NODIR/T2.DAT: No such file or directory\n");
-    EXPECT_EQ(entries(dir.path()), (Strings{"SRC.DAT", "T1.DAT"}));
-    EXPECT_EQ(readFile(dir / "T1.DAT"), "");
+    EXPECT_EQ(entries(dir.path()), Strings{"SRC.DAT"});
 }
 
 ProgramResult divarnOneStream(const TempDir& dir, const Strings& args, const std::string& input) {
@@ -304,6 +305,32 @@ TEST(Divarn, InterleavesItsStreamsInOrder) {
               kBanner + summary(3, {1, "ADAMS BOB", "ADAMS BOB"}, {2, "BAKER AL", "SMITH JO"}));
     EXPECT_EQ(divarnOneStream(dir, {"SRC.DAT", "T1.DAT", "T2.DAT", "BAKER"}, "").out,
               kBanner + "File already exists - T1.DAT\n");
+}
+
+// A card's name is card text: on a terminal its control characters show as
+// "?", so a name cannot set the terminal's title; a pipe gets its bytes.
+const std::string kTitleSetter = "AAA\x1b]0;PWNED\x07";
+
+TEST(Divarn, ShowsTheNamesOfCardsOnATerminalWithoutTheirControlCharacters) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    TempDir dir;
+    writeFile(dir / "SRC.DAT", card(kTitleSetter) + card("M\x81LLER"));
+    TmuxSession tmux(dir.path(), 80, 25, {"LC_ALL=C.UTF-8"},
+                     {"divarn", "SRC.DAT", "T1.DAT", "T2.DAT", "B"});
+    ASSERT_TRUE(tmux.waitFor("EXIT 0")) << tmux.screen();
+    EXPECT_NE(tmux.screen().find("  First name is AAA?]0;PWNED?\n"), std::string::npos)
+        << tmux.screen();
+    EXPECT_NE(tmux.screen().find("  First name is MüLLER\n"), std::string::npos) << tmux.screen();
+    EXPECT_NE(tmux.title(), "PWNED");
+    EXPECT_EQ(readFile(dir / "T1.DAT"), card(kTitleSetter));
+}
+
+TEST(Divarn, GivesAPipeTheNamesAsTheCardsHoldThem) {
+    TempDir dir;
+    writeFile(dir / "SRC.DAT", card(kTitleSetter) + card("M\x81LLER"));
+    ProgramResult r = divarn(dir, {"SRC.DAT", "T1.DAT", "T2.DAT", "B"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, summary(2, {1, kTitleSetter, kTitleSetter}, {1, "M\x81LLER", "M\x81LLER"}));
 }
 
 }  // namespace

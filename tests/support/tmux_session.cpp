@@ -111,6 +111,12 @@ void TmuxSession::type(const std::string& text) {
     tmux({"send-keys", "-t", "0", "-l", text});
 }
 
+std::string TmuxSession::title() {
+    std::string shown = tmux({"display-message", "-p", "-t", "0", "#{pane_title}"}).out;
+    while (!shown.empty() && shown.back() == '\n') shown.pop_back();
+    return shown;
+}
+
 void TmuxSession::bytes(const std::string& hex) {
     std::vector<std::string> args = {"send-keys", "-t", "0", "-H"};
     std::size_t at = 0;

@@ -50,6 +50,8 @@ public:
     // Polls the screen until it shows `text` (waitUntil).
     bool waitFor(const std::string& text);
     std::string row(int number);
+    // The pane's title, which a program's output could set.
+    std::string title();
 
 private:
     CommandResult tmux(std::vector<std::string> args);

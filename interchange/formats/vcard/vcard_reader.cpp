@@ -11,6 +11,8 @@
 #include "interchange/formats/vcard/vcard_lines.h"
 #include "interchange/formats/vcard/vcard_values.h"
 #include "platform/os/dos_names.h"
+#include "interchange/text/phone_field.h"
+#include "interchange/text/postal_code.h"
 
 namespace quendle::interchange {
 
@@ -268,6 +270,12 @@ private:
                 if (parameters.uriValue && phone.size() >= 4 &&
                     equalsIgnoreCase(std::string_view(phone).substr(0, 4), "tel:")) {
                     phone.erase(0, 4);
+                    // The URI's parameters (";ext=102") are no part of the
+                    // number: not kept.
+                    if (const auto at = phone.find(';'); at != std::string::npos) {
+                        phone.erase(at);
+                        card_.notKept.push_back("TEL");
+                    }
                 }
                 break;
             }
@@ -328,7 +336,8 @@ private:
             setField(out, Field::Address, text_);
             setField(out, Field::City, parts_[3]);
             setField(out, Field::State, parts_[4]);
-            if (!isBlank(parts_[0]) || !isBlank(parts_[5]) || !isBlank(parts_[6]) || count > 7) {
+            const bool codeKept = keepPostalCode(out, parts_[5]);
+            if (!isBlank(parts_[0]) || !codeKept || !isBlank(parts_[6]) || count > 7) {
                 card_.notKept.push_back("ADR");
             }
             for (std::size_t i = 1; i < card_.addresses.size(); ++i) card_.notKept.push_back("ADR");
@@ -337,7 +346,7 @@ private:
         card_.phones.sortByPreference();
         for (std::size_t i = 0; i < card_.phones.size(); ++i) {
             if (i < 2)
-                setField(out, i == 0 ? Field::Phone1 : Field::Phone2, card_.phones[i].value);
+                setPhoneText(out, i == 0 ? Field::Phone1 : Field::Phone2, card_.phones[i].value);
             else
                 card_.notKept.push_back("TEL");
         }

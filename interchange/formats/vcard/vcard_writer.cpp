@@ -4,6 +4,7 @@
 #include "interchange/text/text_scan.h"
 #include "interchange/formats/vcard/vcard.h"
 #include "platform/screen/cp437.h"
+#include "interchange/text/postal_code.h"
 
 namespace quendle::interchange {
 
@@ -124,7 +125,8 @@ void appendVcard(std::string& out, const cardfile::CardRecord& record, std::stri
         appendProperty(out, "N", {name.substr(0, comma), name.substr(comma + 2), "", "", ""});
     }
     if (!address.empty() || !city.empty() || !state.empty()) {
-        appendProperty(out, "ADR", {"", "", address, city, state, "", ""});
+        const auto parts = postalCodeApart(city, state);
+        appendProperty(out, "ADR", {"", "", address, parts.city, parts.state, parts.code, ""});
     }
     // An empty first phone is written when there is a second, so that the
     // second comes back in its place.

@@ -44,12 +44,88 @@ TEST(CsvReader, OutlookColumnsSemicolonsAndPhonePreference) {
         "J\xc3\xbcrgen;M\xc3\xbcller;;Werkstr. 1;Berlin;030 2;0170 3;030 1;j@example.org\n");
     ASSERT_EQ(cards.size(), 1u);
     EXPECT_EQ(field(cards[0], Field::Name), "M\x81ller, J\x81rgen");
-    EXPECT_EQ(field(cards[0], Field::Address), "Werkstr. 1");
+    // The Home address is taken whole: a Business street beside a Home city
+    // would be an address that does not exist.
+    EXPECT_EQ(field(cards[0], Field::Address), "");
     EXPECT_EQ(field(cards[0], Field::City), "Berlin");
     // Home Phone before Business Phone before Mobile Phone.
     EXPECT_EQ(field(cards[0], Field::Phone1), "030 1");
     EXPECT_EQ(field(cards[0], Field::Phone2), "030 2");
-    EXPECT_EQ(cards[0].notKept, (Strings{"Mobile Phone", "E-mail Address"}));
+    EXPECT_EQ(cards[0].notKept, (Strings{"Business Street", "Mobile Phone", "E-mail Address"}));
+}
+
+TEST(CsvReader, TheMailProgramsColumnsTakeHomeElseWorkWhole) {
+    const std::string header =
+        "First Name,Last Name,Display Name,Primary Email,Work Phone,Home Phone,Mobile Number,"
+        "Home Address,Home Address 2,Home City,Home State,Home ZipCode,Home Country,"
+        "Work Address,Work Address 2,Work City,Work State,Work ZipCode,Work Country\r\n";
+    const auto cards = readAll(
+        kCsv, header +
+                  "Ann,Lee,Ann Lee,ann@example.org,555 0200,555 0100,555 0300,"
+                  "1 Main St,Apt 4,San Francisco,CA,94110,USA,9 Work Rd,,Oakland,CA,94607,USA\r\n"
+                  "Bob,Roe,Bob Roe,,,,0170 1234567,,,,,,,Werkstr. 1,Halle B,Ulm,,89073,Germany\r\n");
+    ASSERT_EQ(cards.size(), 2u);
+    EXPECT_EQ(cards[0].record, record({"Lee, Ann", "1 Main St, Apt 4", "San Francisco",
+                                       "CA 94110", "555 0100", "555 0200"}));
+    EXPECT_EQ(cards[0].notKept,
+              (Strings{"Primary Email", "Mobile Number", "Home Country", "Work Address",
+                       "Work City", "Work State", "Work ZipCode", "Work Country"}));
+    // Home empty: the Work address, its code after the city as it has no region.
+    EXPECT_EQ(cards[1].record,
+              record({"Roe, Bob", "Werkstr. 1, Halle B", "Ulm 89073", "", "0170 1234567"}));
+    EXPECT_EQ(cards[1].notKept, Strings{"Work Country"});
+}
+
+TEST(CsvReader, TheDesktopMailLayoutKeepsItsPostalCode) {
+    const auto cards = readAll(kCsv,
+                               "First Name,Last Name,Mobile Phone,Home Phone,Business Phone,"
+                               "Home Street,Home City,Home State,Home Postal Code\r\n"
+                               "Kim,Park,010-1234-5678,,02 555 0100,5 Oak Ave,Portland,OR,97205\r\n");
+    ASSERT_EQ(cards.size(), 1u);
+    EXPECT_EQ(cards[0].record, record({"Park, Kim", "5 Oak Ave", "Portland", "OR 97205",
+                                       "02 555 0100", "010-1234-5678"}));
+    EXPECT_TRUE(cards[0].notKept.empty());
+}
+
+TEST(CsvReader, SeveralNumbersInOneCellGoToPhoneOneThenTwoAndTheRestIsNotKept) {
+    const auto cards = readAll(kCsv,
+                               "Name,Phone 1 - Type,Phone 1 - Value,Phone 2 - Type,Phone 2 - Value\r\n"
+                               "Ann,Mobile,555 0101 ::: 555 0102 ::: 555 0103,Work,555 0104\r\n"
+                               "Bob,,,Work,555 0201 :::\r\n");
+    ASSERT_EQ(cards.size(), 2u);
+    EXPECT_EQ(field(cards[0], Field::Phone1), "555 0101");
+    EXPECT_EQ(field(cards[0], Field::Phone2), "555 0102");
+    EXPECT_EQ(cards[0].notKept, (Strings{"Phone 1 - Type", "Phone 1 - Value", "Phone 2 - Type",
+                                         "Phone 2 - Value"}));
+    EXPECT_EQ(cards[0].counts.propertiesNotKept, 4);
+    EXPECT_EQ(field(cards[1], Field::Phone1), "555 0201");  // no empty number after ":::"
+    EXPECT_EQ(field(cards[1], Field::Phone2), "");
+}
+
+TEST(CsvReader, AContactWithoutANameIsNamedFromWhatItHasAndReported) {
+    const auto cards = readAll(kCsv,
+                               "Name,Given Name,Family Name,Organization 1 - Name,E-mail 1 - Value,"
+                               "Phone 1 - Value\r\n"
+                               ",,,\"1&1 Internet, Inc\",info@example.org,555 0100\r\n"
+                               ",,,,bo@example.org,555 0101\r\n"
+                               ",,,,,555 0102\r\n"
+                               "Ann,,,Acme,,\r\n");
+    ASSERT_EQ(cards.size(), 4u);
+    // The organisation's name as it stands.
+    EXPECT_EQ(field(cards[0], Field::Name), "1&1 Internet, Inc");
+    EXPECT_EQ(cards[0].remarks, Strings{"named from its organisation"});
+    EXPECT_EQ(cards[0].notKept, Strings{"E-mail 1 - Value"});
+    EXPECT_EQ(field(cards[1], Field::Name), "bo@example.org");
+    EXPECT_EQ(cards[1].remarks, Strings{"named from its e-mail address"});
+    EXPECT_TRUE(cards[1].notKept.empty());
+    EXPECT_EQ(field(cards[2], Field::Name), "555 0102");
+    EXPECT_EQ(field(cards[2], Field::Phone1), "555 0102");
+    EXPECT_EQ(cards[2].remarks, Strings{"named from its number"});
+    EXPECT_EQ(cards[2].counts.namesGiven, 1);
+    // A name of its own: the organisation is not kept.
+    EXPECT_EQ(field(cards[3], Field::Name), "Ann");
+    EXPECT_TRUE(cards[3].remarks.empty());
+    EXPECT_EQ(cards[3].notKept, Strings{"Organization 1 - Name"});
 }
 
 TEST(CsvReader, HeaderNamesInAnyCaseAndShortRows) {
@@ -119,8 +195,8 @@ TEST(CsvWriter, RoundTripByteForByte) {
     appendCsvHeader(text);
     for (const auto& r : records) appendCsvRow(text, r);
     EXPECT_TRUE(
-        text.starts_with("Name,Address,City,State,Phone 1,Phone 2,Note\r\n"
-                         "\"Lee, Ann\",\"1 \"\"Main\"\" St\",\"a;b\",,,555 0102,\"x,y\"\r\n"));
+        text.starts_with("Name,Address,City,State,Postal Code,Phone 1,Phone 2,Note\r\n"
+                         "\"Lee, Ann\",\"1 \"\"Main\"\" St\",\"a;b\",,,,555 0102,\"x,y\"\r\n"));
     const auto cards = readAll(kCsv, text);
     ASSERT_EQ(cards.size(), records.size());
     for (std::size_t i = 0; i < records.size(); ++i) {

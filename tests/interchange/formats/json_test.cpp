@@ -24,6 +24,16 @@ TEST(JsonReader, KeysMapOntoFieldsAndOthersAreNotKept) {
     EXPECT_EQ(cards[1].counts, (MappingCounts{1, 0, 0}));
 }
 
+TEST(JsonReader, ACardWithoutANameIsNamedFromItsNumberAndReported) {
+    const auto cards = readAll(kJson, R"([{"phone2": "555 0100"}, {"note": "no one"}])");
+    ASSERT_EQ(cards.size(), 2u);
+    EXPECT_EQ(cards[0].record, record({"555 0100", "", "", "", "", "555 0100"}));
+    EXPECT_EQ(cards[0].remarks, std::vector<std::string>{"named from its number"});
+    // Nothing to name it by: a card file holds no such card.
+    EXPECT_EQ(cards[1].record.kind(), cardfile::RecordKind::Empty);
+    EXPECT_TRUE(cards[1].remarks.empty());
+}
+
 TEST(JsonReader, BadInputIsReported) {
     struct Case {
         std::string text;
@@ -58,7 +68,7 @@ TEST(JsonWriter, RoundTripByteForByte) {
     appendJsonEnd(text, records.empty());
     EXPECT_TRUE(text.starts_with(
         "[\n{\"name\":\"Lee, \\\"Ann\\\"\",\"address\":\"back\\\\slash\",\"city\":\"\","
-        "\"state\":\"\",\"phone1\":\"\",\"phone2\":\"555\",\"note\":\"\"},\n"));
+        "\"state\":\"\",\"postalCode\":\"\",\"phone1\":\"\",\"phone2\":\"555\",\"note\":\"\"},\n"));
     const auto cards = readAll(kJson, text);
     ASSERT_EQ(cards.size(), records.size());
     for (std::size_t i = 0; i < records.size(); ++i) {

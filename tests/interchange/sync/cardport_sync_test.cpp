@@ -1,6 +1,8 @@
 // cardport sync as a process: what it writes into a vdir, what it leaves
 // alone, and the failures that leave both sides as they were.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include "cardfile/card_record.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tmux_session.h"
 
 namespace quendle::test {
 namespace {
@@ -20,6 +23,12 @@ namespace {
 namespace fs = std::filesystem;
 using cardfile::CardRecord;
 using cardfile::Field;
+
+mode_t currentUmask() {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
 
 std::string cardBytes(std::string_view name, std::string_view phone) {
     CardRecord r;
@@ -200,6 +209,97 @@ TEST_F(CardportSync, ACardFileReachedThroughALinkIsChangedWhereTheLinkLeads) {
     EXPECT_EQ(readFile(dir / "real" / "CARDS.DAT"),
               cardBytes("Adams, Ann", "555-0101") + cardBytes("Brown, Bob", "555-0102"));
     EXPECT_EQ(run.err.find("real"), std::string::npos) << run.err;  // named as given
+}
+
+// A file name from the vdir is shown on a terminal without its control
+// characters, so that it cannot set the terminal's title; a pipe gets it as
+// it is.
+TEST_F(CardportSync, NamesAVdirFileOnATerminalWithoutItsControlCharacters) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    writeFile(cardFile, cardBytes("Brown, Bob", "555-0102"));
+    fs::create_directory(vdir);
+    const std::string name = "x\x1b]0;PWNED\x07.vcf";
+    writeFile(vdir / name, "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:x\r\nTEL:555\r\nEND:VCARD\r\n");
+    ProgramResult piped = sync(cardFile, vdir);
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_NE(piped.err.find((vdir / name).string() + ": a card without a name, left alone\n"),
+              std::string::npos)
+        << piped.err;
+
+    TmuxSession tmux(dir.path(), 120, 25, {"LC_ALL=C.UTF-8"},
+                     {"cardport", "sync", "QUIL.DAT", "vdir"});
+    ASSERT_TRUE(tmux.waitFor("EXIT 0")) << tmux.screen();
+    EXPECT_NE(tmux.screen().find("cardport: vdir/x?]0;PWNED?.vcf: a card without a name"),
+              std::string::npos)
+        << tmux.screen();
+    EXPECT_NE(tmux.title(), "PWNED");
+}
+
+// The reports are read in the locale's own character set: in Latin-1 a
+// letter of a file name shows as it is, and the byte 0x9B, a control there
+// (the control sequence introducer), as "?".
+TEST_F(CardportSync, ShowsAFileNameInLatin1WithItsLettersAndWithoutItsControls) {
+    if (!fs::exists("/usr/bin/script")) GTEST_SKIP() << "script is not installed";
+    const std::string locale = "en_US.ISO-8859-1";
+    CommandResult made =
+        runCommand({"localedef", "-i", "en_US", "-f", "ISO-8859-1", (dir / locale).string()});
+    if (!fs::exists(dir / locale)) GTEST_SKIP() << "no locale made: " << made.out;
+    writeFile(cardFile, cardBytes("Brown, Bob", "555-0102"));
+    fs::create_directory(vdir);
+    const std::string name = std::string("caf\xe9\x9b") + "1m.vcf";
+    writeFile(vdir / name, "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:x\r\nTEL:555\r\nEND:VCARD\r\n");
+    ProgramRun run;
+    // On a terminal of its own, which script(1) reads for us.
+    run.args = {"script", "-qec", programPath("cardport").string() + " sync QUIL.DAT vdir",
+                "/dev/null"};
+    run.cwd = dir.path();
+    // glibc keeps the search list it builds from LOCPATH: no leak of the program's.
+    run.env = {
+        {"LOCPATH", dir.path().string()}, {"LC_ALL", locale}, {"ASAN_OPTIONS", "detect_leaks=0"}};
+    ProgramResult shown = runTool(run);
+    EXPECT_NE(shown.out.find("cardport: vdir/caf\xe9?1m.vcf: a card without a name"),
+              std::string::npos)
+        << shown.out;
+}
+
+// Root syncing a card changed since the last sync, whose vdir file another
+// user has replaced by a link to a file of theirs: the card's new file
+// takes the link's name as a file of root's own, and the file the link led
+// to is not touched, nor are its owner and permissions lent to the new one.
+TEST_F(CardportSync, AFileWrittenWhereALinkStoodTakesNothingFromWhereTheLinkLed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give a file to another user";
+    const std::string ann = cardBytes("Adams, Ann", "555-0101");
+    writeFile(cardFile, ann + cardBytes("Brown, Bob", "555-0102"));
+    ASSERT_EQ(sync(cardFile, vdir).status, 0);
+    std::string href;  // Bob's
+    for (const auto& entry : fs::directory_iterator(vdir)) {
+        if (entry.path().extension() == ".vcf" &&
+            readFile(entry.path()).find("555-0102") != std::string::npos) {
+            href = entry.path().filename().string();
+        }
+    }
+    ASSERT_FALSE(href.empty());
+    const fs::path other = dir / "other";
+    writeFile(other, "theirs\n");
+    ASSERT_EQ(::chown(other.c_str(), 1002, 1002), 0);
+    ASSERT_EQ(::chmod(other.c_str(), 0666), 0);
+    fs::remove(vdir / href);
+    fs::create_symlink(other, vdir / href);
+    writeFile(cardFile, ann + cardBytes("Brown, Bob", "555-0199"));
+
+    ProgramResult run = sync(cardFile, vdir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readFile(other), "theirs\n");
+    struct stat theirs {};
+    ASSERT_EQ(::stat(other.c_str(), &theirs), 0);
+    EXPECT_EQ(theirs.st_uid, 1002u);
+    EXPECT_EQ(theirs.st_mode & 07777, 0666u);
+    struct stat written {};
+    ASSERT_EQ(::lstat((vdir / href).c_str(), &written), 0);
+    EXPECT_TRUE(S_ISREG(written.st_mode));
+    EXPECT_EQ(written.st_uid, 0u);
+    EXPECT_EQ(written.st_mode & 07777, 0666u & ~currentUmask());
+    EXPECT_NE(readFile(vdir / href).find("555-0199"), std::string::npos);
 }
 
 TEST_F(CardportSync, AWrongCommandLineIsAUsageErrorAndMakesNothing) {

@@ -249,6 +249,59 @@ TEST(ModifyCard, WithNineLeadingCharactersSharedTheFirstCardTheHalvingMeetsIsSho
     EXPECT_EQ(m.text(15, 12, 14), "JOHNSTONE CARL");
 }
 
+TEST(CardEntry, BlanksBeforeANameAreDroppedSoTheCardIsNoEmptyRecord) {
+    CardsManager m;
+    m.files.writeCards("QUIL.DAT", {"ADAMS", "CLARK"});
+    m.press({Key::alt('A')});
+    m.enterFields({"   BAKER", "", "", "", "", "", ""});
+    m.press({keys::kHome, Key::alt('M')});
+    m.enterFields({"  ZED", "", "", "", "", "", ""});
+    // Blanks alone are an empty entry: the name stays.
+    m.press({keys::kHome, Key::alt('M')});
+    m.enterFields({"    ", "", "", "", "", "", ""});
+    m.start();
+
+    CardRecord zed = namedCard("ADAMS");
+    zed.setField(Field::Name, "ZED");
+    EXPECT_EQ(m.records(), (std::vector{cardOf({"BAKER"}), namedCard("CLARK"), zed}));
+    EXPECT_EQ(m.state().currentCard, 1);
+    EXPECT_EQ(m.text(15, 12, 5), "BAKER");
+}
+
+struct TypedPhone {
+    const char* what;
+    std::string typed;
+    std::string stored;
+    int bells;
+};
+
+TEST(CardEntry, APhoneIsStoredWithoutItsSeparatorsWhenLongerThanItsFieldAndNeverCut) {
+    const TypedPhone cases[] = {
+        {"fits as typed", "555-0100", "555-0100", 0},
+        {"fits at 14", "(202) 555-0199", "(202) 555-0199", 0},
+        {"15 typed, 11 without separators", "+1 202 555 0199", "+12025550199", 0},
+        {"a 15th digit is refused", "123456789012345", "12345678901234", 1},
+        {"separators are taken past 14 digits, digits are not", "+49 (0) 30 1234 56789 0",
+         "+4903012345678", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CardsManager m;
+        m.enterFields({"BAKER", "", "", "", c.typed, "", ""});
+        m.start();
+        ASSERT_EQ(m.records().size(), 1u);
+        EXPECT_EQ(cardfile::trimTrailingSpaces(m.records()[0].field(Field::Phone1)), c.stored);
+        EXPECT_EQ(m.files.screen.bellCount(), c.bells);
+    }
+    // Modify card follows the same rule.
+    CardsManager m;
+    m.files.writeCards("QUIL.DAT", {"BAKER"});
+    m.press({Key::alt('M')});
+    m.enterFields({"", "", "", "", "", "+44 20 7946 0958", ""});
+    m.start();
+    EXPECT_EQ(cardfile::trimTrailingSpaces(m.records()[0].field(Field::Phone2)), "+442079460958");
+}
+
 TEST(ResumePoint, AnEmptyCardFileStartsAddCardAtOnce) {
     CardsManager m;
     m.files.writeCards("QUIL.DAT", {"ADAMS"});

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/manager/cards/cards_fixture.h"
+#include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_session.h"
 
@@ -59,6 +60,38 @@ TEST(CardsInTerminal, ANewUserAddsThreeCardsFindsOneAndModifiesIt) {
     tmux.keys("M-x");
     ASSERT_TRUE(tmux.waitFor("EXIT 0")) << tmux.screen();
     EXPECT_EQ(readFile(dir / "QUIL.DAT"), sorted);
+}
+
+// What cardport makes of the same letters, imported from a vCard.
+std::string nameCardportWrites(const TempDir& dir, const std::string& name) {
+    writeFile(dir / "in.vcf", "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:" + name + "\r\nEND:VCARD\r\n");
+    ProgramRun run;
+    run.args = {"import", "in.vcf", "OTHER.DAT"};
+    run.cwd = dir.path();
+    const auto result = runProgram("cardport", run);
+    EXPECT_EQ(result.status, 0) << result.err;
+    return std::string(cardfile::trimTrailingSpaces(
+        cardfile::CardRecord(readFile(dir / "OTHER.DAT")).field(cardfile::Field::Name)));
+}
+
+TEST(CardsInTerminal, TypedLettersOutsideCp437ArriveAsCardportWritesThem) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    TempDir dir;
+    TmuxSession tmux(dir.path());
+    ASSERT_TRUE(tmux.waitFor(kPlaceholders)) << tmux.screen();
+    // Blanks before the name, letters CP437 lacks and ones it has, a number
+    // longer than its field with its separators.
+    enterCard(tmux, {"  \u0106evap\u010di\u0107i \u0141\u00f3d\u017a", "Stra\u00dfe 1", "", "",
+                     "+1 202 555 0199", "", "\u0152uvre \u20ac5"});
+    const std::string expected =
+        bytesOf({cardOf({"Cevapcici L\xa2" "dz", "Stra\xe1" "e 1", "", "", "+12025550199", "",
+                         "OEuvre EUR5"})});
+    EXPECT_TRUE(waitForFile(dir / "QUIL.DAT", expected)) << tmux.screen();
+    ASSERT_TRUE(tmux.waitFor("Cevapcici L\u00f3dz")) << tmux.screen();
+    EXPECT_EQ(nameCardportWrites(dir, "\u0106evap\u010di\u0107i \u0141\u00f3d\u017a"),
+              "Cevapcici L\xa2" "dz");
+    tmux.keys("M-x");
+    ASSERT_TRUE(tmux.waitFor("EXIT 0")) << tmux.screen();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -103,52 +104,112 @@ ProgramResult runDriver(const fs::path& dir, const std::string& command,
     return runProgram("card_edit_driver", run);
 }
 
+// Runs the case's command on twentyCards() in `dir` once untouched, then
+// once for each call of its kind with that call tampered with, and hands
+// each result to `check`. Returns how many calls were swept.
+int sweepDriver(const FaultCase& c, const fs::path& dir,
+                const std::function<void(const ProgramResult&)>& check) {
+    TempDir logs;
+    return sweepCalls(
+        c.injection, logs / "trace",
+        [&](const std::string& when) {
+            writeFile(dir / "QUIL.DAT", bytesOf(twentyCards()));
+            return runDriver(dir, c.command, straceWrapper(logs / "trace", c.injection, when, {}),
+                             c.later);
+        },
+        check);
+}
+
 TEST_P(EditUnderFaults, LeaveTheOldFileOrTheNewOneAndSayWhich) {
     if (!straceUsable()) GTEST_SKIP() << "strace cannot trace here";
     const FaultCase& c = GetParam();
     const std::string before = bytesOf(twentyCards());
     const std::string after = afterCommand(c.command);
     TempDir dir;
-    TempDir logs;
     bool someFailed = false;
-    int swept = sweepCalls(
-        c.injection, logs / "trace",
-        [&](const std::string& when) {
-            writeFile(dir / "QUIL.DAT", before);
-            return runDriver(dir.path(), c.command,
-                             straceWrapper(logs / "trace", c.injection, when, {}), c.later);
-        },
-        [&](const ProgramResult& r) {
-            const std::string now = readFile(dir / "QUIL.DAT");
-            EXPECT_TRUE(now == before || now == after);
-            someFailed = someFailed || now == before;
-            if (c.injection.tamper == "signal=KILL") {
-                EXPECT_EQ(r.status, 128 + SIGKILL);
-                // The next card manager here removes what the killed one left.
-                ProgramResult next = runDriver(dir.path(), "");
-                EXPECT_EQ(next.status, 0);
-                EXPECT_EQ(readFile(dir / "QUIL.DAT"), now);
-            } else if (c.injection.interrupts()) {
-                // Held back until the file is whole, then taken as ever: no
-                // copy is left, only the listing of a card manager that did
-                // not quit and, when the signal came during the change, the
-                // lock file.
-                EXPECT_TRUE(r.status == 128 + SIGTERM || r.status == 128 + SIGHUP) << r.status;
-                std::vector<std::string> left = entries(dir.path());
-                std::erase(left, ".QUIL.DAT.LCK");
-                EXPECT_EQ(left, (std::vector<std::string>{"QUIL.DAT", "QUILFILE"}));
-                EXPECT_EQ(runDriver(dir.path(), "").status, 0);
-            } else {
-                EXPECT_EQ(r.status, 0) << r.out;
-                EXPECT_EQ(anErrorWasShown(r.out), now == before) << r.out;
-            }
-            EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"QUIL.DAT"});
-        });
+    int swept = sweepDriver(c, dir.path(), [&](const ProgramResult& r) {
+        const std::string now = readFile(dir / "QUIL.DAT");
+        EXPECT_TRUE(now == before || now == after);
+        someFailed = someFailed || now == before;
+        if (c.injection.tamper == "signal=KILL") {
+            EXPECT_EQ(r.status, 128 + SIGKILL);
+            // The next card manager here removes what the killed one left.
+            ProgramResult next = runDriver(dir.path(), "");
+            EXPECT_EQ(next.status, 0);
+            EXPECT_EQ(readFile(dir / "QUIL.DAT"), now);
+        } else if (c.injection.interrupts()) {
+            // Held back until the file is whole, then taken as ever: no
+            // copy is left, only the listing of a card manager that did
+            // not quit and, when the signal came during the change, the
+            // lock file.
+            EXPECT_TRUE(r.status == 128 + SIGTERM || r.status == 128 + SIGHUP) << r.status;
+            std::vector<std::string> left = entries(dir.path());
+            std::erase(left, ".QUIL.DAT.LCK");
+            EXPECT_EQ(left, (std::vector<std::string>{"QUIL.DAT", "QUILFILE"}));
+            EXPECT_EQ(runDriver(dir.path(), "").status, 0);
+        } else {
+            EXPECT_EQ(r.status, 0) << r.out;
+            EXPECT_EQ(anErrorWasShown(r.out), now == before) << r.out;
+        }
+        EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"QUIL.DAT"});
+    });
     EXPECT_GT(swept, 0);
     // An interrupt waits for the rewrite to end; a failure or a kill stops it.
     bool deferred = c.injection.interrupts() && c.injection.tamper != "signal=KILL";
     EXPECT_EQ(someFailed, !deferred) << "whether a fault kept the old file";
 }
+
+// The card count the driver showed at its last key.
+int lastCount(const std::string& out) {
+    std::size_t at = out.rfind("CARDS ");
+    return at == std::string::npos ? -1 : std::stoi(out.substr(at + 6));
+}
+
+class ReadBackUnderFaults : public testing::TestWithParam<FaultCase> {};
+
+// A read of the card file that fails after the change reached the disk says
+// the change is stored: the user does not type it again. A read that fails
+// before says what failed. Either way the count shown is the file's.
+TEST_P(ReadBackUnderFaults, SaysTheChangeIsStoredWhenItIs) {
+    if (!straceUsable()) GTEST_SKIP() << "strace cannot trace here";
+    const FaultCase& c = GetParam();
+    const std::string before = bytesOf(twentyCards());
+    const std::string after = afterCommand(c.command);
+    const std::string stored = "STORED; DISPLAY MAY BE STALE - PRESS ANY KEY";
+    TempDir dir;
+    bool someStored = false;
+    int swept = sweepDriver(c, dir.path(), [&](const ProgramResult& r) {
+        EXPECT_EQ(r.status, 0) << r.out;
+        const std::string now = readFile(dir / "QUIL.DAT");
+        ASSERT_TRUE(now == before || now == after);
+        const bool toldStored = r.out.find(stored) != std::string::npos;
+        if (now == after) {
+            EXPECT_EQ(r.out.find("ERROR NUMBER"), std::string::npos) << r.out;
+            EXPECT_EQ(r.out.find("DISK "), std::string::npos) << r.out;
+            someStored = someStored || toldStored;
+        } else {
+            EXPECT_FALSE(toldStored) << r.out;
+            EXPECT_TRUE(anErrorWasShown(r.out)) << r.out;
+        }
+        EXPECT_EQ(lastCount(r.out), static_cast<int>(now.size() / cardfile::kRecordSize)) << r.out;
+        EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"QUIL.DAT"});
+    });
+    EXPECT_GT(swept, 0);
+    EXPECT_TRUE(someStored) << "no read after the change failed";
+}
+
+std::vector<FaultCase> readBackCases() {
+    std::vector<FaultCase> cases;
+    for (const char* command : {"add", "modify", "delete", "import"}) {
+        for (const char* call : {"newfstatat", "pread64"}) {
+            cases.push_back({command, {call, "error=EIO", false, "STARTED"}});
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, ReadBackUnderFaults, testing::ValuesIn(readBackCases()),
+                         [](const testing::TestParamInfo<FaultCase>& p) { return nameOf(p.param); });
 
 std::vector<FaultCase> faultCases() {
     // The first change copies through write, a later one through

@@ -225,6 +225,10 @@ TEST_F(PrintingTest, APrinterFailureIsReportedAndTheSameCardStaysOnShow) {
         {"a PDF printer on unknown paper", Key::alt('Q'), "pdf:cards.pdf",
          "ERROR NUMBER  68  - PRESS ANY KEY",
          "printer pdf:cards.pdf: QUENDLE_PAPER is legal, not letter, a4, label or card", "legal"},
+        // Never replaced by the PDF.
+        {"a PDF file that is a FIFO", Key::alt('P'), "pdf:" + fifo,
+         "ERROR NUMBER  24  - PRESS ANY KEY",
+         "printer pdf:" + fifo + ": a FIFO, not a regular file; left as it is"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -250,6 +254,7 @@ TEST_F(PrintingTest, APrinterFailureIsReportedAndTheSameCardStaysOnShow) {
         EXPECT_EQ(afterKey.state().record, namedCard("BAKER"));
         EXPECT_EQ(afterKey.text(15, 12, 5), "BAKER");
     }
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
 TEST_F(PrintingTest, AFailureInsidePrintAllLeavesTheCardOnShowInTheRecordBuffer) {

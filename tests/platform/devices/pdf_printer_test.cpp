@@ -3,14 +3,19 @@
 // PDF a job or none.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "platform/os/error.h"
 #include "platform/devices/printer.h"
+#include "platform/os/error.h"
 #include "tests/support/pdf_reading.h"
 #include "tests/support/temp_dir.h"
 
@@ -274,6 +279,53 @@ TEST(PdfPrinterTest, FailuresAreThePrintersErrors) {
         }
     }
     EXPECT_TRUE(filesIn(dir.path()).empty());
+}
+
+// A socket bound at `path`, left there when its descriptor is closed.
+bool makeSocket(const fs::path& path) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.string().copy(address.sun_path, sizeof address.sun_path - 1);
+    bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound;
+}
+
+// A device, a FIFO or a socket named as the PDF's file, or a link to one, is
+// a printer that cannot be reached: nothing is written, and it stays what it
+// was (the machine's own devices are such names).
+TEST(PdfPrinterTest, ATargetThatIsNoRegularFileIsNotReachedAndStaysAsItIs) {
+    test::TempDir dir;
+    PaperSetting setting("letter");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+    ASSERT_TRUE(makeSocket(dir / "socket"));
+    fs::create_symlink(dir / "fifo", dir / "link");
+    struct Case {
+        const char* name;
+        const char* kind;
+        fs::file_type type;
+    };
+    std::vector<Case> cases{{"fifo", "a FIFO", fs::file_type::fifo},
+                            {"socket", "a socket", fs::file_type::socket},
+                            {"link", "a FIFO", fs::file_type::symlink}};
+    // The null device's numbers; only root may make a device node.
+    if (::mknod((dir / "device").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0) {
+        cases.push_back({"device", "a character device", fs::file_type::character});
+    }
+    for (const Case& c : cases) {
+        const std::string target = "pdf:" + (dir / c.name).string();
+        try {
+            Printer printer(target, CommandOutput::Discarded);
+            ADD_FAILURE() << c.name << ": opened";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.code(), code::kDeviceTimeout) << c.name;
+            EXPECT_EQ(std::string(e.what()),
+                      "printer " + target + ": " + c.kind + ", not a regular file; left as it is");
+        }
+        EXPECT_EQ(fs::symlink_status(dir / c.name).type(), c.type) << c.name;
+    }
+    EXPECT_EQ(filesIn(dir.path()).size(), cases.size());
 }
 
 }  // namespace

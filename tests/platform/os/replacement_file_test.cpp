@@ -61,6 +61,48 @@ TEST(ReplacementFile, ANewFileGetsThePermissionsOfAnyNewFile) {
     EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
+// A link where the file goes lends nothing: the new file replaces the link
+// with the permissions of any new file, and the file it led to stays.
+TEST(ReplacementFile, TakesNothingFromTheFileALinkLeadsTo) {
+    TempDir dir;
+    writeFile(dir / "elsewhere", "theirs");
+    ::chmod((dir / "elsewhere").c_str(), 0666);
+    fs::create_symlink(dir / "elsewhere", dir / "card.vcf");
+    mode_t old = ::umask(022);
+    ReplacementFile replacement(dir.path());
+    replacement.write("new");
+    replacement.commit(dir / "card.vcf");
+    ::umask(old);
+    struct stat st {};
+    ASSERT_EQ(::lstat((dir / "card.vcf").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(readFile(dir / "card.vcf"), "new");
+    EXPECT_EQ(readFile(dir / "elsewhere"), "theirs");
+}
+
+// A file made new never takes the place of an entry made meanwhile.
+TEST(ReplacementFile, ANewFileLeavesAnEntryThatTookItsNameMeanwhile) {
+    TempDir dir;
+    ReplacementFile replacement(dir.path());
+    replacement.write("mine");
+    writeFile(dir / "T1.DAT", "theirs");
+    try {
+        replacement.commitAsNew(dir / "T1.DAT");
+        ADD_FAILURE() << "replaced";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.sysErrno(), EEXIST);
+    }
+    EXPECT_EQ(readFile(dir / "T1.DAT"), "theirs");
+    EXPECT_EQ(entriesIn(dir.path()), 1u);
+
+    ReplacementFile second(dir.path());
+    second.write("mine");
+    second.commitAsNew(dir / "T2.DAT");
+    EXPECT_EQ(readFile(dir / "T2.DAT"), "mine");
+    EXPECT_EQ(entriesIn(dir.path()), 2u);
+}
+
 TEST(ReplacementFile, IsRemovedWhenNotCommittedOrWhenTheRenameFails) {
     TempDir dir;
     { ReplacementFile abandoned(dir.path()); }

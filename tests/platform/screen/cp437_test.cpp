@@ -37,6 +37,15 @@ TEST(Cp437, EveryByteButTheBlanksComesBackFromItsGlyph) {
     EXPECT_EQ(glyphs.size(), 254u) << "two bytes share a glyph";
 }
 
+// The card screen reaches the terminal only as these glyphs: no byte of a
+// card can put a control character on it.
+TEST(Cp437, NoByteShowsAsAControlCharacter) {
+    for (int byte = 0; byte <= 255; ++byte) {
+        char32_t glyph = cp437ToUnicode(static_cast<std::uint8_t>(byte));
+        EXPECT_FALSE(glyph < 0x20 || (glyph >= 0x7F && glyph <= 0x9F)) << byte;
+    }
+}
+
 TEST(Cp437, BytesBecomeUtf8OfOneTwoAndThreeBytesAGlyph) {
     EXPECT_EQ(cp437ToUtf8("A \x81\xe1\xc9\xcd\xbb\x01"), "A \u00fc\u00df\u2554\u2550\u2557\u263a");
     EXPECT_EQ(cp437ToUtf8(""), "");

@@ -127,9 +127,12 @@ TEST(KeyDecoder, DecodesTheTerminalsSequences) {
         {"UTF-8 through CP437",
          "\xc3\xbc\xc3\x89\xc2\xa3\xe2\x96\x91\xce\xb1\xc2\xa0",
          {ch(129), ch(144), ch(156), ch(176), ch(224), ch(255)}},
-        {"UTF-8 without a CP437 byte, or for a control glyph, is dropped",
-         "\xe2\x82\xac\xe2\x98\xba\xe2\x8c\x82\xf0\x9f\x98\x80k",
+        {"UTF-8 for a control glyph, or without any ASCII form, is dropped",
+         "\xe2\x98\xba\xe2\x8c\x82\xf0\x9f\x98\x80k",
          {ch('k')}},
+        {"a letter CP437 lacks types its ASCII form",
+         "\xc4\x86\xc4\x8d\xe2\x82\xac\xc5\x92",
+         {ch('C'), ch('c'), ch('E'), ch('U'), ch('R'), ch('O'), ch('E')}},
         {"broken UTF-8 is dropped",
          "\xc3"
          "a\xbc\xff\xe2\x96"
@@ -218,7 +221,8 @@ TEST(KeyDecoder, EightBitAltLettersAreAltOnlyOutsideALine) {
         {"a, x and z as UTF-8",
          "\xc3\xa1\xc3\xb8\xc3\xba",
          {Key::alt('A'), Key::alt('X'), Key::alt('Z')},
-         {ch(160), ch(163)}},
+         // In a line, the o with a stroke, which CP437 lacks, types its plain form.
+         {ch(160), ch('o'), ch(163)}},
         {"as bytes, lead bytes and others",
          "\xf8\xe1"
          "a\xe8",
@@ -228,7 +232,7 @@ TEST(KeyDecoder, EightBitAltLettersAreAltOnlyOutsideALine) {
         {"with Shift or Caps Lock, as UTF-8 and as bytes",
          "\xc3\x89\xc3\x98\xd8\xc1",
          {Key::alt('I'), Key::alt('X'), Key::alt('X'), Key::alt('A')},
-         {ch(144)}},
+         {ch(144), ch('O')}},
         {"characters outside the letters' range",
          "\xc3\xbc\xc3\xa0\xc3\xbb\xfb",
          {ch(129), ch(133), ch(150)},
@@ -319,6 +323,10 @@ TEST(KeyDecoder, BytesOfASingleByteCharacterSet) {
                                      line ? ch(144) : Key::alt('I'), ch(133)};
         EXPECT_EQ(describe(drain(decoder)), describe(expected));
         EXPECT_FALSE(decoder.deadline());
+        // Letters CP437 lacks type their plain form, an Alt letter still Alt.
+        decoder.feed("\xc3\xde", kStart);
+        expected = {line ? ch('A') : Key::alt('C'), ch('T'), ch('H')};
+        EXPECT_EQ(describe(drain(decoder)), describe(expected));
     }
 }
 

@@ -54,13 +54,13 @@ TEST(VcardReader, Version30MapsOntoTheFields) {
     EXPECT_EQ(field(card, Field::Name), "Public, John Quinlan");
     EXPECT_EQ(field(card, Field::Address), "12 Main St, Rear, Suite 5");
     EXPECT_EQ(field(card, Field::City), "Springfield");
-    EXPECT_EQ(field(card, Field::State), "IL");
+    EXPECT_EQ(field(card, Field::State), "IL 62701");  // the postal code after the region
     EXPECT_EQ(field(card, Field::Phone1), "+1 555 0199");
     EXPECT_EQ(field(card, Field::Phone2), "+1 555 0100");
     EXPECT_EQ(field(card, Field::Note), "Met at the fair likes tea; not coffee");
     EXPECT_EQ(card.uid, "abc-123");
     EXPECT_EQ(card.line, 1u);
-    // The name's prefix, the chosen address's code and country, the other
+    // The name's prefix, the chosen address's country, the other
     // address, the third phone and the mail address.
     EXPECT_EQ(card.notKept, (std::vector<std::string>{"EMAIL", "N", "ADR", "ADR", "TEL"}));
     EXPECT_EQ(card.counts, (MappingCounts{0, 0, 5}));
@@ -88,8 +88,9 @@ TEST(VcardReader, Version21QuotedPrintableCharsetAndBareParameters) {
     EXPECT_EQ(field(card, Field::Address),
               "Hauptstra\xe1"
               "e 1");
-    EXPECT_EQ(field(card, Field::City), "Berlin");
-    EXPECT_EQ(card.notKept, std::vector<std::string>{"ADR"});  // its postal code
+    // No region: the postal code goes after the city.
+    EXPECT_EQ(field(card, Field::City), "Berlin 10115");
+    EXPECT_TRUE(card.notKept.empty());
 }
 
 TEST(VcardReader, Version21FoldsKeepTheirBlank) {
