@@ -6,8 +6,8 @@
 #include <cmath>
 #include <string>
 
-#include "platform/os/error.h"
 #include "platform/os/descriptor_io.h"
+#include "platform/os/error.h"
 
 namespace quendle::picture {
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/pages/page_drawing.h"
 #include "platform/devices/paper.h"
+#include "platform/pages/page_drawing.h"
 #include "platform/pages/print_layout.h"
 
 namespace quendle::picture {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/screen/cp437.h"
 #include "platform/pages/print_fonts.h"
+#include "platform/screen/cp437.h"
 
 namespace quendle::platform {
 
@@ -56,7 +56,8 @@ PageDrawing::PageDrawing(cairo_t* context, const Paper& paper) : context_(contex
         double depth = paper.heightInches * kPointsPerInch;
         double gridWidth = kCarriageColumns * kPicaAdvance;
         double gridDepth = paper.linesPerPage * kLinePitch + above + below;
-        scale_ = std::min({1.0, (width - 2 * margin) / gridWidth, (depth - 2 * margin) / gridDepth});
+        scale_ =
+            std::min({1.0, (width - 2 * margin) / gridWidth, (depth - 2 * margin) / gridDepth});
         left_ = (width - gridWidth * scale_) / 2;
         top_ = (depth - gridDepth * scale_) / 2 + above * scale_;
     } else {

@@ -147,16 +147,18 @@ TEST_F(PdfPrinterProgramTest, ObbelinPrintsOnTheSystemsPaperInsideItsMargins) {
     };
     const std::string a4File = (dir_ / "papersize").string();
     const std::string noFile = (dir_ / "none").string();
-    for (const Setting& setting : {Setting{"a4", noFile, "595.276 x 841.89 pts (A4)", 595.276, 841.89},
-                                   Setting{"", a4File, "595.276 x 841.89 pts (A4)", 595.276, 841.89},
-                                   Setting{"Letter", a4File, "612 x 792 pts (letter)", 612, 792},
-                                   Setting{"", noFile, "612 x 792 pts (letter)", 612, 792},
-                                   Setting{"legal", a4File, "612 x 792 pts (letter)", 612, 792}}) {
+    for (const Setting& setting :
+         {Setting{"a4", noFile, "595.276 x 841.89 pts (A4)", 595.276, 841.89},
+          Setting{"", a4File, "595.276 x 841.89 pts (A4)", 595.276, 841.89},
+          Setting{"Letter", a4File, "612 x 792 pts (letter)", 612, 792},
+          Setting{"", noFile, "612 x 792 pts (letter)", 612, 792},
+          Setting{"legal", a4File, "612 x 792 pts (letter)", 612, 792}}) {
         SCOPED_TRACE(std::string(setting.paperSize) + " " + setting.paperConf);
-        ProgramResult result = runProgram(
-            "obbelin", runIn(dir_.path(), {"CARDS.DAT"},
-                             {{"QUENDLE_LPT1", "pdf:cards.pdf"}, {"QUENDLE_PAPER", ""},
-                              {"PAPERSIZE", setting.paperSize}, {"PAPERCONF", setting.paperConf}}));
+        ProgramResult result = runProgram("obbelin", runIn(dir_.path(), {"CARDS.DAT"},
+                                                           {{"QUENDLE_LPT1", "pdf:cards.pdf"},
+                                                            {"QUENDLE_PAPER", ""},
+                                                            {"PAPERSIZE", setting.paperSize},
+                                                            {"PAPERCONF", setting.paperConf}}));
         ASSERT_EQ(result.status, 0) << result.out << result.err;
         EXPECT_EQ(pdfPageSize(pdf_), setting.size);
         int pages = pdfPageCount(pdf_);
