@@ -48,8 +48,9 @@ lintian_out=$(lintian --display-info "$changes" 2>&1) || true
 echo "$lintian_out"
 if grep -qE '^[EW]: ' <<<"$lintian_out"; then fail "lintian reports errors or warnings"; fi
 # hardening-no-fortify-functions, an info, only says that a program has no
-# call whose buffer size the compiler knows (divarn has none): that every
-# file was compiled with fortify is checked in the build log below.
+# call whose buffer size the compiler knows (divarn and trunsel have none
+# today); that every file was compiled with fortify is checked in the build
+# log below.
 hardening=$(grep -v hardening-no-fortify-functions <<<"$lintian_out" | grep hardening- || true)
 [ -z "$hardening" ] || fail "lintian reports missing hardening"
 
