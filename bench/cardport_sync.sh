@@ -1,31 +1,42 @@
 #!/usr/bin/env bash
-# Times cardport sync of N cards (default 10,000 and 100,000) into a fresh
-# vdir (a first sync: one file per card) and again with nothing changed, and
-# reports seconds and peak memory, with the size of the vCards written.
-# Run by hand: bench/cardport_sync.sh [cards...]
+# Times cardport sync of N cards (default 10,000 and 100,000) beside its peer,
+# vdirsyncer keeping the same vdir in step with a second local vdir (a
+# filesystem-to-filesystem pair), in one run: a first sync (one file per
+# card), a sync with nothing changed, and cardport's sync of one changed card.
+# Reports seconds, peak memory and each of cardport's times as a share of
+# the peer's. Run by hand: bench/cardport_sync.sh [cards...]
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 [ $# -gt 0 ] || set -- 10000 100000
 command -v /usr/bin/time >/dev/null || { apt-get update -q && apt-get install -y -q time; }
+command -v vdirsyncer >/dev/null || { apt-get update -q && apt-get install -y -q vdirsyncer; }
 cmake -S "$top" -B "$top/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$top/build/release" -j 6 --target cardport >/dev/null
-cardport="$top/build/release/bin/cardport"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+# A copy, so that a build meanwhile changes nothing of this run.
+cp "$top/build/release/bin/cardport" "$work/cardport"
+cardport="$work/cardport"
 cd "$work"
 
-timed() {  # LABEL COMMAND...: seconds and peak resident KiB of one run
-  local label="$1" start end
-  shift
+declare -A seconds kib
+timed() {  # KEY LABEL COMMAND...: seconds and peak resident KiB of one run
+  local key="$1" label="$2" start end
+  shift 2
+  sync
   start=$(date +%s%N)
   /usr/bin/time -f "%M" -o time.out "$@" >/dev/null 2>&1
   end=$(date +%s%N)
-  awk -v l="$label" -v ns="$(( end - start ))" -v k="$(cat time.out)" \
-      'BEGIN { printf "  %-16s %8.3f s  peak %8d KiB\n", l, ns / 1e9, k }'
+  seconds[$key]=$(awk -v ns="$(( end - start ))" 'BEGIN { printf "%.3f", ns / 1e9 }')
+  kib[$key]=$(cat time.out)
+  printf "  %-28s %8s s  peak %8s KiB\n" "$label" "${seconds[$key]}" "${kib[$key]}"
+}
+share() {  # A B: A's time as a share of B's
+  awk -v a="${seconds[$1]}" -v b="${seconds[$2]}" 'BEGIN { printf "%.3fx", a / b }'
 }
 
 for cards in "$@"; do
-  rm -rf CARDS.DAT vdir contacts.vcf
+  rm -rf CARDS.DAT vdir peer status contacts.vcf vdirsyncer.conf
   # Distinct names in no order, every field filled.
   awk -v n="$cards" 'BEGIN {
     srand(1)
@@ -39,9 +50,36 @@ for cards in "$@"; do
     }
   }' > contacts.vcf
   "$cardport" import contacts.vcf CARDS.DAT 2>/dev/null
+  mkdir -p peer
+  cat > vdirsyncer.conf <<EOF
+[general]
+status_path = "$work/status/"
+[pair peers]
+a = "cards"
+b = "peer"
+collections = null
+[storage cards]
+type = "filesystem"
+path = "$work/vdir/"
+fileext = ".vcf"
+[storage peer]
+type = "filesystem"
+path = "$work/peer/"
+fileext = ".vcf"
+EOF
   echo "$cards cards:"
-  sync
-  timed "first sync" "$cardport" sync CARDS.DAT vdir
-  timed "no-change sync" "$cardport" sync CARDS.DAT vdir
+  timed first "cardport first sync" "$cardport" sync CARDS.DAT vdir
+  vdirsyncer -c vdirsyncer.conf discover >/dev/null 2>&1
+  timed peerFirst "vdirsyncer first sync" vdirsyncer -c vdirsyncer.conf sync
+  timed same "cardport no-change sync" "$cardport" sync CARDS.DAT vdir
+  timed peerSame "vdirsyncer no-change sync" vdirsyncer -c vdirsyncer.conf sync
+  # One card's first phone changed in the card file (the phone of the
+  # record in the middle).
+  middle=$(( cards / 2 ))
+  printf "%-14s" "+1 555 9999" | dd of=CARDS.DAT bs=1 seek=$(( middle * 151 + 83 )) conv=notrunc status=none
+  timed one "cardport one changed card" "$cardport" sync CARDS.DAT vdir
   echo "  vdir: $(find vdir -name '*.vcf' | wc -l) files, $(find vdir -name '*.vcf' -exec cat {} + | wc -c) bytes of vCards"
+  echo "  first sync $(share first peerFirst) of the peer's, no-change sync $(share same peerSame)," \
+       "one changed card $(share one same) of a no-change sync;" \
+       "peak memory no-change ${kib[same]} KiB against the peer's ${kib[peerSame]} KiB"
 done

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <ctime>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -45,6 +47,7 @@ class Refusal : public std::runtime_error {
 struct VdirContents {
     std::vector<VdirCard> cards;
     std::vector<MappingCounts> counts;
+    std::vector<std::string> losses;  // each card's, when asked for
     std::unordered_map<std::string_view, std::size_t> byHref;  // views of the cards' hrefs
 
     const VdirCard* find(std::string_view href) const {
@@ -53,13 +56,31 @@ struct VdirContents {
     }
 };
 
-VdirContents readVdir(const fs::path& vdir) {
+// A file whose stamp is the one the last sync left is as that sync left it:
+// its card is taken from the state, unread.
+VdirContents readVdir(const fs::path& vdir, const SyncState& state, bool verbose) {
+    std::unordered_map<std::string_view, const SyncedCard*> synced;
+    synced.reserve(state.cards.size());
+    for (const SyncedCard& card : state.cards) synced.emplace(card.href, &card);
     VdirContents contents;
-    std::vector<std::string> names = listVcardFiles(vdir);
+    VdirListing listing = listVdir(vdir);
+    removePendingFiles(vdir, listing.pending);
+    if (listing.replacements) cardfile::removeStaleTemporaries(vdir);
+    std::vector<VcardFileName>& names = listing.cards;
     contents.cards.reserve(names.size());
     contents.counts.reserve(names.size());
-    for (std::string& href : names) {
-        fs::path path = vdir / href;
+    if (verbose) contents.losses.reserve(names.size());
+    for (VcardFileName& listed : names) {
+        auto known = synced.find(listed.name);
+        if (known != synced.end() && known->second->stamp == listed.stamp) {
+            const SyncedCard& card = *known->second;
+            contents.cards.push_back(
+                {std::move(listed.name), card.uid, card.fileHash, card.record, listed.stamp});
+            contents.counts.emplace_back();
+            if (verbose) contents.losses.emplace_back();
+            continue;
+        }
+        fs::path path = vdir / listed.name;
         FileText file(path);
         std::string_view bytes = file.text();
         std::vector<ImportedCard> cards = readVcards(bytes, path.string());
@@ -68,8 +89,9 @@ VdirContents readVdir(const fs::path& vdir) {
                           " cards; a vdir file holds one");
         }
         contents.counts.push_back(cards[0].counts);
-        contents.cards.push_back(
-            {std::move(href), std::move(cards[0].uid), contentHash(bytes), cards[0].record});
+        if (verbose) contents.losses.push_back(lossesOf(cards[0]));
+        contents.cards.push_back({std::move(listed.name), std::move(cards[0].uid),
+                                  contentHash(bytes), cards[0].record, listed.stamp});
     }
     for (std::size_t i = 0; i < contents.cards.size(); ++i) {
         contents.byHref.emplace(contents.cards[i].href, i);
@@ -86,7 +108,7 @@ SyncState readState(const fs::path& vdir) {
 
 void prepareVdir(const fs::path& vdir) {
     std::error_code ec;
-    fs::create_directory(vdir, ec);
+    fs::create_directories(vdir, ec);
     if (ec) throw platform::errorFromErrno(ec.value(), vdir.string());
     if (!fs::is_directory(vdir, ec)) throw platform::errorFromErrno(ENOTDIR, vdir.string());
 }
@@ -103,13 +125,14 @@ std::string unchangedSinceRead(const fs::path& vdir, const std::string& href,
     return std::string(file.text());
 }
 
-// The bytes of a card's file. A file that is there keeps what the card cannot
-// hold.
-std::string writtenOver(const fs::path& vdir, const VcardWrite& write, const VdirContents& seen) {
+// The bytes of a card's file. A file that is there takes only the fields
+// changed since the last sync.
+std::string writtenOver(const fs::path& vdir, const VcardWrite& write, const VdirContents& seen,
+                        std::time_t now) {
     const VdirCard* old = seen.find(write.href);
-    if (old == nullptr) return writeVcard(write.record, write.uid);
-    return updatedVcard(unchangedSinceRead(vdir, write.href, old->fileHash), write.record,
-                        write.uid);
+    if (old == nullptr) return newVcard(write.record, write.uid, now);
+    return updatedVcard(unchangedSinceRead(vdir, write.href, old->fileHash),
+                        write.previous.value_or(old->record), write.record, write.uid, now);
 }
 
 // The card file as the card manager counts it: a last fragment of 76 bytes
@@ -157,12 +180,14 @@ void carryOut(SyncPlan& plan, const fs::path& cardPath, const CardFileRead& card
               const fs::path& vdir, const VdirContents& seen, const SyncState& lastState,
               const std::string& absoluteCardPath) {
     writeCardFile(cardPath, cardFile, plan);
-    std::unordered_map<std::string, std::uint64_t> written;
+    // Each file written: the hash of its bytes and its stamp.
+    std::unordered_map<std::string, std::pair<std::uint64_t, std::uint64_t>> written;
     FileReplacements replacements(vdir);
+    const std::time_t now = std::time(nullptr);
     for (const VcardWrite& write : plan.writes) {
-        std::string bytes = writtenOver(vdir, write, seen);
-        replacements.add(write.href, bytes);
-        written[write.href] = contentHash(bytes);
+        std::string bytes = writtenOver(vdir, write, seen, now);
+        written[write.href] = {contentHash(bytes), replacements.add(write.href, bytes,
+                                                                    seen.find(write.href) != nullptr)};
     }
     replacements.commit();
     for (const std::string& href : plan.removals) {
@@ -172,12 +197,48 @@ void carryOut(SyncPlan& plan, const fs::path& cardPath, const CardFileRead& card
     }
     for (SyncedCard& synced : plan.state) {
         auto found = written.find(synced.href);
-        if (found != written.end()) synced.fileHash = found->second;
+        if (found != written.end()) std::tie(synced.fileHash, synced.stamp) = found->second;
     }
     SyncState state{absoluteCardPath, std::move(plan.state)};
     std::error_code ec;
     if (state != lastState || !fs::exists(vdir / kSyncStateName, ec)) {
         replaceFile(vdir, std::string(kSyncStateName), formatSyncState(state));
+    }
+}
+
+// A line for each card carried: into the card file (with what its file held
+// that the card could not), into the vdir, or out of either.
+void reportCards(const SyncPlan& plan, const VdirContents& vdir, const SyncState& lastState,
+                 const fs::path& cardPath, const fs::path& vdirPath, std::ostream& err) {
+    std::unordered_map<std::string_view, const SyncedCard*> before;
+    for (const SyncedCard& card : lastState.cards) before.emplace(card.href, &card);
+    auto nameOf = [](const cardfile::CardRecord& record) {
+        return platform::cp437TextToUtf8(cardfile::trimTrailingSpaces(record.field(cardfile::Field::Name)));
+    };
+    const std::string cardFile = cardPath.string();
+    for (const std::string& href : plan.taken) {
+        std::size_t k = vdir.byHref.at(href);
+        err << "cardport: " << (vdirPath / href).string() << ": " << nameOf(vdir.cards[k].record)
+            << (before.contains(href) ? ": changed in " : ": added to ") << cardFile;
+        if (!vdir.losses[k].empty()) err << "; " << vdir.losses[k];
+        err << "\n";
+    }
+    for (const VcardWrite& write : plan.writes) {
+        err << "cardport: " << nameOf(write.record)
+            << (write.previous ? ": changed in " : ": added to ")
+            << (vdirPath / write.href).string() << "\n";
+    }
+    for (const std::string& href : plan.removals) {
+        err << "cardport: " << nameOf(before.at(href)->record) << ": removed from "
+            << (vdirPath / href).string() << "\n";
+    }
+    std::unordered_map<std::string_view, bool> kept;
+    for (const SyncedCard& card : plan.state) kept.emplace(card.href, true);
+    for (const std::string& href : plan.removals) kept.emplace(href, true);
+    for (const SyncedCard& card : lastState.cards) {
+        if (!kept.contains(card.href)) {
+            err << "cardport: " << nameOf(card.record) << ": removed from " << cardFile << "\n";
+        }
     }
 }
 
@@ -215,11 +276,11 @@ void report(const SyncPlan& plan, const VdirContents& vdir, const fs::path& card
 
 }  // namespace
 
-int syncCardFile(std::string_view cardFileName, const fs::path& vdir, std::ostream& err) {
+int syncCardFile(std::string_view cardFileName, const fs::path& vdir, bool verbose,
+                 std::ostream& err) {
     cardFileName = cardfile::trimBlanks(cardFileName);
     if (cardFileName.empty()) throw Refusal("no card file named");
     prepareVdir(vdir);
-    cardfile::removeStaleTemporaries(vdir);
     SyncState state = readState(vdir);
     const fs::path named = platform::resolveDosName(cardFileName);
     // A symbolic link stays: the file it leads to is locked and replaced.
@@ -240,7 +301,7 @@ int syncCardFile(std::string_view cardFileName, const fs::path& vdir, std::ostre
         throw Refusal(named.string() + ": the card file is gone; " + vdir.string() +
                       " was kept in step with it");
     }
-    VdirContents contents = readVdir(vdir);
+    VdirContents contents = readVdir(vdir, state, verbose);
     if (contents.cards.empty() && !state.cards.empty()) {
         // A vdir emptied by mistake would empty the card file.
         throw Refusal(vdir.string() + " holds no cards, where the last sync left " +
@@ -249,6 +310,7 @@ int syncCardFile(std::string_view cardFileName, const fs::path& vdir, std::ostre
     }
     SyncPlan plan = planSync(cardFile.cards, state.cards, contents.cards, randomUuid);
     carryOut(plan, cardPath, cardFile, vdir, contents, state, absoluteCardPath);
+    if (verbose) reportCards(plan, contents, state, named, vdir, err);
     report(plan, contents, named, vdir, err);
     return 0;
 }

@@ -11,8 +11,9 @@
 namespace quendle::interchange {
 
 // Returns the exit status: 0, or 1 after a refusal said on `err`; throws on
-// failure (cardport reports it).
-int syncCardFile(std::string_view cardFileName, const std::filesystem::path& vdir,
+// failure (cardport reports it). With `verbose`, each card carried either way
+// is named first, with what it lost.
+int syncCardFile(std::string_view cardFileName, const std::filesystem::path& vdir, bool verbose,
                  std::ostream& err);
 
 }  // namespace quendle::interchange

@@ -15,7 +15,7 @@ namespace {
 constexpr std::string_view kUsage =
     "Usage: cardport import [--from vcard|csv|json|vdir] [--verbose] SOURCE... CARDFILE\n"
     "       cardport export [--to vcard|csv|json] CARDFILE [DEST]\n"
-    "       cardport sync CARDFILE VDIR\n"
+    "       cardport sync [--verbose] CARDFILE VDIR\n"
     "       cardport --help | --version\n";
 
 constexpr std::string_view kHelp =
@@ -33,7 +33,8 @@ constexpr std::string_view kHelp =
     "  --from FORMAT  the sources' format; else told by the extension (.vcf,\n"
     "                 .csv, .json, a directory for a vdir), else by the content\n"
     "  --to FORMAT    the format written; else told by DEST's extension, else vcard\n"
-    "  --verbose      tell, card by card, what was shortened or not kept\n"
+    "  --verbose      tell, card by card, what was shortened or not kept, and\n"
+    "                 (sync) each card carried\n"
     "  --help         show this help and exit\n"
     "  --version      show the version and exit\n"
     "\n"
@@ -109,9 +110,9 @@ int exportCommand(const std::vector<std::string>& args, int outputFd, std::ostre
 }
 
 int syncCommand(const std::vector<std::string>& args, int, std::ostream& err) {
-    const CommandLine line = parseCommand(args, "", false);
+    const CommandLine line = parseCommand(args, "", true);
     if (line.operands.size() != 2) throw UsageError{"sync needs a card file and a vdir"};
-    return syncCardFile(line.operands[0], line.operands[1], err);
+    return syncCardFile(line.operands[0], line.operands[1], line.verbose, err);
 }
 
 struct Command {

@@ -18,9 +18,6 @@ namespace {
 
 using cardfile::CardRecord;
 
-constexpr std::string_view kFieldNames[cardfile::kFieldCount] = {
-    "name", "address", "city", "state", "phone 1", "phone 2", "note"};
-
 // "FILE:LINE: NAME: ..." for a card that lost something; nothing otherwise.
 // Without `verbose`, only the remarks that must always be heard. The name is
 // shown in the characters of the user's locale.
@@ -29,8 +26,7 @@ void reportCard(std::ostream& err, const platform::Cp437Encoder& shown, const st
     const bool unnamed = card.record.kind() != cardfile::RecordKind::Live;
     if (!verbose) {
         if (card.remarks.empty() || unnamed) return;
-    } else if (!unnamed && card.shortened.empty() && card.notKept.empty() &&
-               card.remarks.empty() && card.counts.replacedCharacters == 0) {
+    } else if (!unnamed && card.remarks.empty() && lossesOf(card).empty()) {
         return;
     }
     err << file << ':';
@@ -48,28 +44,8 @@ void reportCard(std::ostream& err, const platform::Cp437Encoder& shown, const st
         err << between << remark;
         between = "; ";
     }
-    if (!verbose) {
-        err << '\n';
-        return;
-    }
-    if (!card.shortened.empty()) {
-        err << between << "shortened";
-        for (std::size_t i = 0; i < card.shortened.size(); ++i) {
-            err << (i == 0 ? " " : ", ")
-                << kFieldNames[static_cast<std::size_t>(card.shortened[i])];
-        }
-        between = "; ";
-    }
-    if (!card.notKept.empty()) {
-        err << between << "not kept";
-        for (std::size_t i = 0; i < card.notKept.size(); ++i) {
-            err << (i == 0 ? " " : ", ") << card.notKept[i];
-        }
-        between = "; ";
-    }
-    if (card.counts.replacedCharacters > 0) {
-        err << between << counted(card.counts.replacedCharacters, "character", "characters")
-            << " replaced";
+    if (verbose) {
+        if (const std::string losses = lossesOf(card); !losses.empty()) err << between << losses;
     }
     err << '\n';
 }

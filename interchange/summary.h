@@ -7,6 +7,7 @@
 
 #include "interchange/card_merge.h"
 #include "interchange/text/card_text.h"
+#include "interchange/text/imported_card.h"
 
 namespace quendle::interchange {
 
@@ -24,5 +25,9 @@ std::string counted(std::int64_t n, std::string_view one, std::string_view many)
 // left empty", ", 1 card without a name named from its organisation, e-mail
 // or number" and ", 1 card without a name left out".
 std::string describe(const ImportSummary& summary);
+
+// What a card brought in lost: "shortened name; not kept EMAIL, BDAY; 1
+// character replaced", each part only when there is one; empty for none.
+std::string lossesOf(const ImportedCard& card);
 
 }  // namespace quendle::interchange

@@ -10,6 +10,10 @@ command -v make >/dev/null || need+=(make)
 # Locale sources, from which a test makes a Latin-1 locale of its own.
 [ -f /usr/share/i18n/locales/en_US ] || need+=(locales)
 command -v tmux >/dev/null || need+=(tmux)
+# The card manager in a real xterm: an X server of its own, keys typed into it.
+command -v xterm >/dev/null || need+=(xterm)
+command -v Xvfb >/dev/null || need+=(xvfb)
+command -v xdotool >/dev/null || need+=(xdotool)
 command -v strace >/dev/null || need+=(strace)
 command -v unshare >/dev/null || need+=(util-linux)
 command -v chattr >/dev/null || need+=(e2fsprogs)
@@ -42,6 +46,8 @@ command -v pdftotext >/dev/null || need+=(poppler-utils)
 # cardport sync's end-to-end test: a CardDAV server and vdirsyncer.
 command -v radicale >/dev/null || need+=(radicale)
 command -v vdirsyncer >/dev/null || need+=(vdirsyncer)
+# The sync set-up test checks the timer units of cardport(1) with systemd-analyze.
+command -v systemd-analyze >/dev/null || need+=(systemd)
 # The checks of scripts/test.sh: the format of every source.
 command -v clang-format >/dev/null || need+=(clang-format)
 # The benchmarks (bench/, run by hand): Google Benchmark, peak memory by

@@ -38,11 +38,43 @@ int fieldsInCommon(const CardRecord& a, const CardRecord& b) {
     return same;
 }
 
+// Everything of a card but its name.
+std::string_view allButName(const CardRecord& record) {
+    return record.bytes().substr(cardfile::widthOf(Field::Name));
+}
+
+// A card that only changed its name: an entry left unmatched and a card left
+// unmatched that share every other field, when no other of either does,
+// are one card renamed, which keeps its file.
+void matchRenamed(const std::vector<CardRecord>& cards, const std::vector<SyncedCard>& state,
+                  std::vector<std::size_t>& cardOf, std::vector<bool>& taken) {
+    constexpr std::size_t kShared = kNone - 1;  // more than one holds these fields
+    std::unordered_map<std::string_view, std::size_t> cardWith;
+    for (std::size_t j = 0; j < cards.size(); ++j) {
+        if (taken[j] || !isCard(cards[j]) || cardfile::trimTrailingSpaces(allButName(cards[j])).empty()) continue;
+        auto [at, added] = cardWith.emplace(allButName(cards[j]), j);
+        if (!added) at->second = kShared;
+    }
+    if (cardWith.empty()) return;
+    std::unordered_map<std::string_view, std::size_t> entryWith;
+    for (std::size_t i = 0; i < state.size(); ++i) {
+        if (cardOf[i] != kNone) continue;
+        auto [at, added] = entryWith.emplace(allButName(state[i].record), i);
+        if (!added) at->second = kShared;
+    }
+    for (auto [rest, i] : entryWith) {
+        auto found = cardWith.find(rest);
+        if (i == kShared || found == cardWith.end() || found->second == kShared) continue;
+        cardOf[i] = found->second;
+        taken[found->second] = true;
+    }
+}
+
 // For each state entry, the card of `cards` that it stands for now, or kNone.
 // Within the cards of one name an unchanged card is found first; each other
 // entry then pairs with the card it has most fields in common with (the
 // first of equals), so a card of a shared name keeps its UID when another of that name is
-// changed, added or deleted.
+// changed, added or deleted. A card renamed and nothing else keeps its UID too.
 std::vector<std::size_t> matchCards(const std::vector<CardRecord>& cards,
                                     const std::vector<SyncedCard>& state) {
     std::map<std::string_view, std::vector<std::size_t>> cardsByName;
@@ -82,6 +114,7 @@ std::vector<std::size_t> matchCards(const std::vector<CardRecord>& cards,
             cardOf[i] = j;
         }
     }
+    matchRenamed(cards, state, cardOf, taken);
     return cardOf;
 }
 
@@ -162,21 +195,21 @@ private:
     }
 
     static SyncedCard linkTo(const VdirCard& file, const std::string& uid) {
-        return {file.href, uid, file.fileHash, file.record};
+        return {file.href, uid, file.fileHash, file.record, file.stamp};
     }
 
     // Card j written to a file of its own, as a new card there.
     void writeNew(std::size_t j) {
         std::string uid = newUid_();
         std::string href = hrefForUid(uid);
-        plan_.writes.push_back({href, uid, cards_[j]});
+        plan_.writes.push_back({href, uid, cards_[j], std::nullopt});
         keep(j, {href, uid, 0, cards_[j]});
         ++plan_.toVdir.added;
     }
 
     // Card j written over the file it was synced with.
     void rewrite(std::size_t j, const SyncedCard& synced) {
-        plan_.writes.push_back({synced.href, synced.uid, cards_[j]});
+        plan_.writes.push_back({synced.href, synced.uid, cards_[j], synced.record});
         keep(j, {synced.href, synced.uid, 0, cards_[j]});
     }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ struct SyncedCard {
     std::string uid;             // its vCard UID
     std::uint64_t fileHash = 0;  // of the file's bytes as last written or read
     cardfile::CardRecord record;
+    std::uint64_t stamp = 0;  // the file's fileStamp then, 0 when not known
     bool operator==(const SyncedCard&) const = default;
 };
 
@@ -28,6 +30,7 @@ struct VdirCard {
     std::string uid;  // empty when the file has none
     std::uint64_t fileHash = 0;
     cardfile::CardRecord record;
+    std::uint64_t stamp = 0;
 };
 
 // A vCard file to (re)write with a card, keeping its UID.
@@ -35,6 +38,9 @@ struct VcardWrite {
     std::string href;
     std::string uid;
     cardfile::CardRecord record;
+    // The card as the file gave it at the last sync, so that only the fields
+    // changed since are written over; none for a file new to the vdir.
+    std::optional<cardfile::CardRecord> previous;
 };
 
 struct SideCounts {
@@ -63,8 +69,9 @@ struct SyncPlan {
     bool cardsChanged = false;
     std::vector<VcardWrite> writes;
     std::vector<std::string> removals;  // hrefs
-    // The state afterwards, in the order of `cards`. A written file's hash is
-    // known only once it is written: its entry holds 0 until then.
+    // The state afterwards, in the order of `cards`. A written file's hash
+    // and stamp are known only once it is written: its entry holds 0 until
+    // then.
     std::vector<SyncedCard> state;
 
     SideCounts toCardFile;

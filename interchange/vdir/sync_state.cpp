@@ -11,7 +11,9 @@ namespace quendle::interchange {
 
 namespace {
 
-constexpr std::string_view kHeader = "cardport sync state 1";
+// Version 1 had no stamps: its files are read once more.
+constexpr std::string_view kHeader = "cardport sync state 2";
+constexpr std::string_view kFirstHeader = "cardport sync state 1";
 constexpr std::string_view kCardFileKey = "card-file ";
 constexpr char kHexDigits[] = "0123456789abcdef";
 
@@ -75,14 +77,18 @@ std::vector<std::string_view> wordsOf(std::string_view line, std::size_t count) 
     return words;
 }
 
-bool parseCard(std::string_view line, SyncedCard& card) {
-    std::vector<std::string_view> words = wordsOf(line, 3);
-    if (words.size() != 4) return false;
-    std::string_view hash = words[2];
-    auto [end, ec] = std::from_chars(hash.data(), hash.data() + hash.size(), card.fileHash, 16);
-    if (ec != std::errc() || end != hash.data() + hash.size()) return false;
+bool parseHex(std::string_view hex, std::uint64_t& value) {
+    auto [end, ec] = std::from_chars(hex.data(), hex.data() + hex.size(), value, 16);
+    return ec == std::errc() && end == hex.data() + hex.size();
+}
+
+bool parseCard(std::string_view line, bool stamped, SyncedCard& card) {
+    const std::size_t before = stamped ? 4 : 3;  // the words before the card
+    std::vector<std::string_view> words = wordsOf(line, before);
+    if (words.size() != before + 1 || !parseHex(words[2], card.fileHash)) return false;
+    if (stamped && !parseHex(words[3], card.stamp)) return false;
     std::string record;
-    if (!unescape(words[3], record) || record.size() != cardfile::kRecordSize) return false;
+    if (!unescape(words.back(), record) || record.size() != cardfile::kRecordSize) return false;
     card.record.setBytes(record);
     return unescape(words[0], card.href) && isVcardFileName(card.href) &&
            unescape(words[1], card.uid);
@@ -99,13 +105,14 @@ std::string formatSyncState(const SyncState& state) {
     out += escape(state.cardFile);
     out += '\n';
     for (const SyncedCard& card : state.cards) {
-        char hash[17];
-        auto [end, ec] = std::to_chars(hash, hash + sizeof hash, card.fileHash, 16);
+        char hex[17];
         out += escape(card.href);
         out += ' ';
         out += escape(card.uid);
         out += ' ';
-        out.append(hash, end);
+        out.append(hex, std::to_chars(hex, hex + sizeof hex, card.fileHash, 16).ptr);
+        out += ' ';
+        out.append(hex, std::to_chars(hex, hex + sizeof hex, card.stamp, 16).ptr);
         out += ' ';
         out += escape(card.record.bytes(), true);
         out += '\n';
@@ -120,6 +127,7 @@ SyncState parseSyncState(std::string_view text, std::string_view sourceName) {
     const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
     state.cards.reserve(lines > 2 ? lines - 2 : 0);
     std::size_t lineNumber = 0;
+    bool stamped = true;
     auto fail = [&] {
         throw ParseError(sourceName, std::max<std::size_t>(lineNumber, 1), "not a sync state line");
     };
@@ -130,13 +138,14 @@ SyncState parseSyncState(std::string_view text, std::string_view sourceName) {
         std::string_view line = text.substr(0, end);
         text.remove_prefix(end + 1);
         if (lineNumber == 1) {
-            if (line != kHeader) fail();
+            stamped = line == kHeader;
+            if (!stamped && line != kFirstHeader) fail();
         } else if (lineNumber == 2) {
             if (!line.starts_with(kCardFileKey) ||
                 !unescape(line.substr(kCardFileKey.size()), state.cardFile)) {
                 fail();
             }
-        } else if (SyncedCard card; parseCard(line, card)) {
+        } else if (SyncedCard card; parseCard(line, stamped, card)) {
             state.cards.push_back(std::move(card));
         } else {
             fail();

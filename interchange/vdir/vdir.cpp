@@ -1,11 +1,20 @@
 #include "interchange/vdir/vdir.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <ctime>
+#include <memory>
 #include <system_error>
 
+#include "cardfile/stale_temporaries.h"
 #include "interchange/text/text_scan.h"
 #include "platform/os/error.h"
 #include "platform/os/replacement_file.h"
@@ -20,19 +29,50 @@ bool isVcardFileName(std::string_view name) {
            name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
 }
 
-std::vector<std::string> listVcardFiles(const fs::path& dir) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    fs::directory_iterator it(dir, ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (isVcardFileName(name) && it->symlink_status(ec).type() == fs::file_type::regular) {
-            names.push_back(std::move(name));
-        }
+std::uint64_t fileStamp(const struct stat& status) {
+    const std::uint64_t parts[] = {
+        static_cast<std::uint64_t>(status.st_ino), static_cast<std::uint64_t>(status.st_size),
+        static_cast<std::uint64_t>(status.st_mtim.tv_sec),
+        static_cast<std::uint64_t>(status.st_mtim.tv_nsec)};
+    std::uint64_t stamp =
+        fnv1a(std::string_view(reinterpret_cast<const char*>(parts), sizeof parts));
+    return stamp == 0 ? 1 : stamp;
+}
+
+VdirListing listVdir(const fs::path& dir) {
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) platform::throwErrno(dir.string());
+    struct CloseDir {
+        void operator()(DIR* d) const { ::closedir(d); }
+    };
+    std::unique_ptr<DIR, CloseDir> stream(::fdopendir(fd));
+    if (!stream) {
+        ::close(fd);
+        platform::throwErrno(dir.string());
     }
-    if (ec) throw platform::errorFromErrno(ec.value(), dir.string());
-    std::sort(names.begin(), names.end());
-    return names;
+    VdirListing listing;
+    errno = 0;
+    while (const dirent* entry = ::readdir(stream.get())) {
+        std::string_view name = entry->d_name;
+        if (name.starts_with(kPendingPrefix)) {
+            listing.pending.emplace_back(name);
+        } else if (cardfile::hasTemporaryName(std::string(name))) {
+            listing.replacements = true;
+        } else if (isVcardFileName(name) &&
+                   (entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN)) {
+            struct stat status {};
+            if (::fstatat(fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno != ENOENT) platform::throwErrno((dir / name).string());
+            } else if (S_ISREG(status.st_mode)) {
+                listing.cards.push_back({std::string(name), fileStamp(status)});
+            }
+        }
+        errno = 0;
+    }
+    if (errno != 0) platform::throwErrno(dir.string());
+    std::sort(listing.cards.begin(), listing.cards.end(),
+              [](const VcardFileName& a, const VcardFileName& b) { return a.name < b.name; });
+    return listing;
 }
 
 void replaceFile(const fs::path& dir, const std::string& name, std::string_view bytes) {
@@ -41,15 +81,70 @@ void replaceFile(const fs::path& dir, const std::string& name, std::string_view 
     file.commit(dir / name);
 }
 
-FileReplacements::FileReplacements(fs::path dir) : dir_(std::move(dir)) {
-    pending_.reserve(kBatchSize);
+namespace {
+
+// The writer a pending name names, or 0.
+pid_t writerOf(std::string_view name) {
+    if (!name.starts_with(kPendingPrefix)) return 0;
+    name.remove_prefix(kPendingPrefix.size());
+    pid_t pid = 0;
+    auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), pid);
+    return ec == std::errc() && end != name.data() && *end == '-' ? pid : 0;
 }
 
-void FileReplacements::add(const std::string& name, std::string_view bytes) {
-    auto file = std::make_unique<platform::ReplacementFile>(dir_);
-    file->write(bytes);
-    pending_.emplace_back(std::move(file), name);
-    if (pending_.size() == kBatchSize) commit();
+void writeAll(int fd, std::string_view bytes, const fs::path& path) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) platform::throwErrno(path.string());
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+}  // namespace
+
+void removePendingFiles(const fs::path& dir, const std::vector<std::string>& pending) {
+    for (const std::string& name : pending) {
+        pid_t writer = writerOf(name);
+        // A writer still alive is at work.
+        if (writer > 0 && ::kill(writer, 0) != 0 && errno == ESRCH) ::unlink((dir / name).c_str());
+    }
+}
+
+FileReplacements::FileReplacements(fs::path dir)
+    : dir_(std::move(dir)),
+      dirFd_(::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (dirFd_.get() < 0) platform::throwErrno(dir_.string());
+    std::uint64_t tag = 0;
+    if (::getrandom(&tag, sizeof tag, 0) != sizeof tag) tag = static_cast<std::uint64_t>(::time(nullptr));
+    prefix_ = std::string(kPendingPrefix) + std::to_string(::getpid()) + "-" +
+              std::to_string(tag % 1000000000) + "-";
+}
+
+FileReplacements::~FileReplacements() {
+    for (const auto& [pendingName, name] : pending_) ::unlinkat(dirFd_.get(), pendingName.c_str(), 0);
+}
+
+std::uint64_t FileReplacements::add(const std::string& name, std::string_view bytes, bool over) {
+    std::string pendingName = prefix_ + std::to_string(pending_.size());
+    const fs::path path = dir_ / pendingName;
+    platform::OwnedFd file(::openat(dirFd_.get(), pendingName.c_str(),
+                                    O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (file.get() < 0) platform::throwErrno(path.string());
+    pending_.emplace_back(std::move(pendingName), name);
+    // A file written over keeps its target's owner (where we may) and
+    // permissions; a new one has what the umask gives.
+    struct stat target {};
+    if (over && ::fstatat(dirFd_.get(), name.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (::fchown(file.get(), target.st_uid, target.st_gid) != 0 && errno != EPERM) {
+            platform::throwErrno(path.string());
+        }
+        if (::fchmod(file.get(), target.st_mode & 07777) != 0) platform::throwErrno(path.string());
+    }
+    writeAll(file.get(), bytes, path);
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0) platform::throwErrno(path.string());
+    return fileStamp(status);
 }
 
 void FileReplacements::commit() {
@@ -57,22 +152,22 @@ void FileReplacements::commit() {
     // One flush of the file system takes every file's bytes to the disk at
     // once, where a flush of each would wait for the disk as many times.
     syncFileSystem();
-    // Each takes its target's permissions as it is renamed, so that one not
-    // yet renamed keeps the mark of a leftover.
-    for (auto& [file, name] : pending_) {
-        file->commit(dir_ / name, platform::ReplacementFile::Durability::Unsynced);
+    std::size_t done = 0;
+    for (; done < pending_.size(); ++done) {
+        const auto& [pendingName, name] = pending_[done];
+        if (::renameat(dirFd_.get(), pendingName.c_str(), dirFd_.get(), name.c_str()) != 0) {
+            int error = errno;
+            pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(done));
+            throw platform::errorFromErrno(error, (dir_ / name).string());
+        }
     }
     pending_.clear();
-    // The renames and permissions reach the disk together.
-    syncFileSystem();
+    // The renames reach the disk with the directory.
+    if (::fsync(dirFd_.get()) != 0) platform::throwErrno(dir_.string());
 }
 
 void FileReplacements::syncFileSystem() const {
-    int dir = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) platform::throwErrno(dir_.string());
-    int synced = ::syncfs(dir);
-    ::close(dir);
-    if (synced != 0) platform::throwErrno(dir_.string());
+    if (::syncfs(dirFd_.get()) != 0) platform::throwErrno(dir_.string());
 }
 
 std::uint64_t contentHash(std::string_view bytes) {

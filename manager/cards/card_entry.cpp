@@ -52,6 +52,11 @@ bool phoneFits(std::string_view text) {
     return cardfile::lengthWithoutSeparators(text) <= cardfile::kPhoneWidth;
 }
 
+// A typed phone (which phoneFits) as its field holds it.
+std::string phoneAsStored(const std::string& text) {
+    return cardfile::phoneThatFits(text).value_or(cardfile::withoutSeparators(text));
+}
+
 // One line per field, in record order, at the field's place on the front
 // card with a full-block cursor, in the caller's colours. A name loses the
 // blanks before it: a card whose name begins with one is an empty record,
@@ -66,6 +71,13 @@ void enterFields(Session& session) {
         if (isPhone(place.field)) options.accepts = phoneFits;
         std::string text = readLine(screen, session.keyboard, options);
         if (place.field == Field::Name) text.erase(0, text.find_first_not_of(' '));
+        if (isPhone(place.field) && text.size() > cardfile::kPhoneWidth) {
+            // The number as it will be stored, over what was typed: no
+            // typed character is left beyond the field to read as a digit.
+            std::string shown = phoneAsStored(text);
+            shown.resize(text.size(), ' ');
+            printAt(screen, place.row, place.column, shown);
+        }
         session.state.entryTexts[indexOf(place.field)] = std::move(text);
     }
     screen.setCursorVisible(false);
@@ -74,11 +86,7 @@ void enterFields(Session& session) {
 // Sets `field` of `record` from typed text: a phone too long as typed is
 // stored without its separators, never cut.
 void setTyped(cardfile::CardRecord& record, Field field, const std::string& text) {
-    if (isPhone(field)) {
-        record.setField(field, cardfile::phoneThatFits(text).value_or(cardfile::withoutSeparators(text)));
-    } else {
-        record.setField(field, text);
-    }
+    record.setField(field, isPhone(field) ? phoneAsStored(text) : text);
 }
 
 }  // namespace

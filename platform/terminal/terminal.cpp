@@ -24,6 +24,7 @@
 #include "platform/screen/cp437.h"
 #include "platform/screen/line_drawing.h"
 #include "platform/screen/palette.h"
+#include "platform/os/descriptor_io.h"
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
@@ -107,18 +108,13 @@ Size terminalSize() {
     return {tigetnum("lines"), tigetnum("cols")};
 }
 
-void writeAll(const char* bytes, std::size_t length) {
-    while (length > 0) {
-        ssize_t n = ::write(STDOUT_FILENO, bytes, length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        bytes += n;
-        length -= static_cast<std::size_t>(n);
-    }
+// To the terminal, which may have gone: a failure leaves nothing to tell.
+void writeOut(std::string_view bytes) {
+    platform::writeAll(STDOUT_FILENO, bytes);
 }
 
-void writeAll(std::string_view bytes) {
-    writeAll(bytes.data(), bytes.size());
+void writeOut(const char* bytes, std::size_t length) {
+    writeOut({bytes, length});
 }
 
 // xterm's window operation that resizes the text area to rows and columns.
@@ -149,12 +145,12 @@ RestoreState restore;
 // Async-signal-safe: only write(), ioctl() and tcsetattr().
 void restoreTerminal() {
     if (!restore.active) return;
-    if (restore.inCurses) writeAll(restore.leaveCurses, restore.leaveCursesLength);
-    if (restore.coloursWritten) writeAll("\033[0m", 4);
+    if (restore.inCurses) writeOut(restore.leaveCurses, restore.leaveCursesLength);
+    if (restore.coloursWritten) writeOut("\033[0m", 4);
     winsize ws{};
     if (restore.grownRows != 0 && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 &&
         ws.ws_row == restore.grownRows && ws.ws_col == restore.grownColumns) {
-        writeAll(restore.shrinkBack, restore.shrinkBackLength);
+        writeOut(restore.shrinkBack, restore.shrinkBackLength);
     }
     ::tcsetattr(STDIN_FILENO, TCSANOW, &restore.original);
     restore.inCurses = 0;
@@ -223,7 +219,7 @@ void askForAllRows(Size size) {
     restore.shrinkBackLength = back.size();
     restore.grownRows = kRows;
     restore.grownColumns = columns;
-    writeAll(resizeRequest(kRows, columns));
+    writeOut(resizeRequest(kRows, columns));
 }
 
 std::string terminalType() {
@@ -586,7 +582,7 @@ Terminal::~Terminal() {
 // status line) goes out as one frame.
 void Terminal::enterCurses() {
     if (!curses_) curses_ = std::make_unique<Curses>(colours_, utf8_);
-    writeAll(kMetaSendsEscapeOn);
+    writeOut(kMetaSendsEscapeOn);
     restore.inCurses = 1;
     inCurses_ = true;
     fullDrawDue_ = true;
@@ -594,7 +590,7 @@ void Terminal::enterCurses() {
 
 void Terminal::leaveCurses() {
     curses_->suspend();
-    writeAll(kMetaSendsEscapeOff);
+    writeOut(kMetaSendsEscapeOff);
     inCurses_ = false;
     restore.inCurses = 0;
 }
@@ -647,7 +643,7 @@ void Terminal::viewPageChanged(int page) {
 void Terminal::viewPageCleared(int page, std::uint8_t attribute) {
     if (page != 0 || inCurses_) return;
     std::string clear = sgrFor(attribute, colours_) + "\033[H\033[2J";
-    writeAll(clear.data(), clear.size());
+    writeOut(clear.data(), clear.size());
     restore.coloursWritten = 1;
 }
 
@@ -655,7 +651,7 @@ void Terminal::bell() {
     if (inCurses_) {
         curses_->ring();
     } else {
-        writeAll("\a", 1);
+        writeOut("\a", 1);
     }
 }
 

@@ -96,7 +96,9 @@ ProgramResult splitUnderStrace(const TempDir& dir, const fs::path& log, const Fi
 // and the source's lock file, taken away here for the next run.
 void expectEachTargetWholeOrAbsent(const fs::path& dir, const Fixture& f) {
     for (const auto& [name, part] : {std::pair{"T1.DAT", &f.target1}, {"T2.DAT", &f.target2}}) {
-        if (fs::exists(dir / name)) EXPECT_EQ(readFile(dir / name), *part) << name;
+        if (fs::exists(dir / name)) {
+            EXPECT_EQ(readFile(dir / name), *part) << name;
+        }
     }
     for (const std::string& name : entries(dir)) {
         if (name == "SRC.DAT" || name == "T1.DAT" || name == "T2.DAT") continue;

@@ -23,4 +23,12 @@ void forEachVcard(std::string_view text, std::string_view sourceName,
 std::string writeVcard(const cardfile::CardRecord& record, std::string_view uid);
 void appendVcard(std::string& out, const cardfile::CardRecord& record, std::string_view uid);
 
+// CP437 card text as the UTF-8 of a vCard text value, "\\", "," and ";"
+// escaped.
+void appendVcardText(std::string& out, std::string_view cp437);
+
+// Folds the content line that begins at `start` of `out` so that no line
+// passes 75 bytes and no character is split, and ends it with CR LF.
+void endVcardLine(std::string& out, std::size_t start);
+
 }  // namespace quendle::interchange

@@ -1,93 +1,482 @@
 #include "interchange/formats/vcard/vcard_update.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
+#include <vector>
 
-#include "interchange/text/text_scan.h"
 #include "interchange/formats/vcard/vcard.h"
 #include "interchange/formats/vcard/vcard_lines.h"
+#include "interchange/formats/vcard/vcard_values.h"
+#include "interchange/text/card_text.h"
+#include "interchange/text/parse_error.h"
+#include "interchange/text/postal_code.h"
+#include "interchange/text/text_scan.h"
+#include "platform/screen/cp437.h"
 
 namespace quendle::interchange {
 
 namespace {
 
-// What the card gives or the writer writes anew.
-constexpr std::array<std::string_view, 11> kReplaced{
-    "BEGIN", "END", "VERSION", "PRODID", "UID", "REV", "FN", "N", "ADR", "TEL", "NOTE"};
+using cardfile::CardRecord;
+using cardfile::Field;
 
-// The property name of a content line: after its group, before ";" or ":".
-std::string_view propertyOf(std::string_view line) {
-    std::string_view name = line.substr(0, line.find_first_of(";:"));
-    std::size_t dot = name.find('.');
-    return dot == std::string_view::npos ? name : name.substr(dot + 1);
-}
+constexpr std::string_view kCrLf = "\r\n";
 
-bool replaced(std::string_view property) {
-    for (std::string_view name : kReplaced) {
-        if (equalsIgnoreCase(property, name)) return true;
+// One property of the card: the bytes of its physical lines, and its
+// content line unfolded.
+struct Property {
+    std::size_t begin = 0;
+    std::size_t end = 0;       // after the line end of its last physical line
+    std::string_view lineEnd;  // that line end
+    std::string line;
+    ContentLine content() const {
+        ContentLine c;
+        splitContentLine(line, c);
+        return c;
     }
-    return false;
-}
+};
 
-// The physical lines of `text`, without their line ends.
-class PhysicalLines {
+// The properties of the first vCard of a text, as its reader meets them.
+struct ScannedCard {
+    std::vector<Property> properties;  // of the card itself, not of one inside it
+    std::size_t endAt = 0;             // where the END line begins
+    std::string_view insertEnd;        // the line end of lines added
+    bool version21 = false;
+    bool version40 = false;
+};
+
+class Scanner {
 public:
-    explicit PhysicalLines(std::string_view text) : text_(text) {}
-    bool next(std::string_view& line) {
-        if (pos_ >= text_.size()) return false;
-        std::size_t end = text_.find('\n', pos_);
-        if (end == std::string_view::npos) end = text_.size();
-        line = text_.substr(pos_, end - pos_);
-        if (line.ends_with('\r')) line.remove_suffix(1);
-        pos_ = end + 1;
-        return true;
+    explicit Scanner(std::string_view text) : text_(text) {}
+
+    std::optional<ScannedCard> scan() {
+        pos_ = text_.size() - withoutByteOrderMark(text_).size();
+        ScannedCard card;
+        int depth = 0;
+        while (pos_ < text_.size()) {
+            Property p;
+            p.begin = pos_;
+            std::string_view content = physical(p.lineEnd);
+            if (isBlank(content)) continue;
+            p.line.assign(content);
+            while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t')) {
+                std::string_view more = physical(p.lineEnd);
+                p.line += card.version21 ? more : more.substr(1);
+            }
+            ContentLine c;
+            if (!splitContentLine(p.line, c)) return std::nullopt;
+            if (readParameters(c.parameters).quotedPrintable) {
+                // Soft line breaks, as the reader joins them.
+                while (!p.line.empty() && p.line.back() == '=' && pos_ < text_.size()) {
+                    p.line.pop_back();
+                    p.line += physical(p.lineEnd);
+                }
+            }
+            p.end = pos_;
+            if (equalsIgnoreCase(c.name, "BEGIN")) {
+                ++depth;
+                continue;
+            }
+            if (equalsIgnoreCase(c.name, "END")) {
+                if (depth-- > 1) continue;
+                if (depth < 0) return std::nullopt;
+                card.endAt = p.begin;
+                card.insertEnd = !p.lineEnd.empty()                 ? p.lineEnd
+                                 : !card.properties.empty() &&
+                                         !card.properties.back().lineEnd.empty()
+                                     ? card.properties.back().lineEnd
+                                     : kCrLf;
+                return card;
+            }
+            if (depth != 1) continue;
+            if (equalsIgnoreCase(c.name, "VERSION")) {
+                card.version21 = c.value == "2.1";
+                card.version40 = c.value == "4.0";
+            }
+            card.properties.push_back(std::move(p));
+        }
+        return std::nullopt;
     }
 
 private:
+    // The next physical line without its line end, which goes to `lineEnd`.
+    std::string_view physical(std::string_view& lineEnd) {
+        std::size_t newline = text_.find('\n', pos_);
+        std::size_t stop = newline == std::string_view::npos ? text_.size() : newline;
+        std::string_view line = text_.substr(pos_, stop - pos_);
+        while (line.ends_with('\r')) line.remove_suffix(1);
+        std::size_t next = newline == std::string_view::npos ? text_.size() : newline + 1;
+        lineEnd = text_.substr(pos_ + line.size(), next - pos_ - line.size());
+        pos_ = next;
+        return line;
+    }
+
     std::string_view text_;
     std::size_t pos_ = 0;
 };
 
-bool isFold(std::string_view line) {
-    return !line.empty() && (line[0] == ' ' || line[0] == '\t');
+// The parameters of a property rewritten as plain UTF-8: its transfer
+// encoding and character set go, the rest stays as it was.
+std::string plainParameters(std::string_view parameters) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < parameters.size()) {
+        std::size_t next = i + 1;
+        for (bool quoted = false; next < parameters.size(); ++next) {
+            if (parameters[next] == '"') quoted = !quoted;
+            if (parameters[next] == ';' && !quoted) break;
+        }
+        std::string_view parameter = parameters.substr(i, next - i);  // with its ";"
+        std::string_view name = parameter.substr(1, parameter.find('=') - 1);
+        if (!equalsIgnoreCase(name, "ENCODING") && !equalsIgnoreCase(name, "CHARSET") &&
+            !equalsIgnoreCase(name, "QUOTED-PRINTABLE")) {
+            out.append(parameter);
+        }
+        i = next;
+    }
+    return out;
 }
 
-// The lines of `old` to keep, each ended by CR LF; empty when `old` is not
-// one vCard 3.0 or 4.0 (2.1 folds and encodes differently from 4.0).
-std::string keptLines(std::string_view old) {
-    old = withoutByteOrderMark(old);
-    PhysicalLines lines(old);
-    std::string kept;
-    std::string_view line;
-    bool keeping = false;
-    int depth = 0;
-    bool versionFits = false;
-    while (lines.next(line)) {
-        if (isFold(line)) {
-            if (keeping) kept.append(line).append("\r\n");
+// A property's value as UTF-8, its transfer encoding and character set undone,
+// still escaped.
+std::string plainValue(const ContentLine& c) {
+    Parameters parameters = readParameters(c.parameters);
+    std::string value(c.value);
+    if (parameters.quotedPrintable) value = decodeQuotedPrintable(value);
+    if (!parameters.charset.empty() && !equalsIgnoreCase(parameters.charset, "UTF-8")) {
+        if (auto converted = convertToUtf8(value, parameters.charset)) value = *converted;
+    }
+    return value;
+}
+
+// The components of a structured value at its unescaped ";", still escaped.
+std::vector<std::string> rawComponents(std::string_view value) {
+    std::vector<std::string> parts(1);
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == ';') {
+            parts.emplace_back();
             continue;
         }
-        if (line.empty()) continue;
-        std::string_view property = propertyOf(line);
-        if (equalsIgnoreCase(property, "BEGIN")) ++depth;
-        if (equalsIgnoreCase(property, "END") && --depth == 0) break;
-        if (equalsIgnoreCase(property, "VERSION")) {
-            std::string_view version = line.substr(line.find(':') + 1);
-            versionFits = version == "3.0" || version == "4.0";
-        }
-        keeping = depth == 1 && !replaced(property);
-        if (keeping) kept.append(line).append("\r\n");
+        parts.back() += value[i];
+        if (value[i] == '\\' && i + 1 < value.size()) parts.back() += value[++i];
     }
-    return versionFits ? kept : std::string();
+    return parts;
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) out += ';';
+        out += parts[i];
+    }
+    return out;
+}
+
+std::string_view trimmed(const CardRecord& record, Field f) {
+    return cardfile::trimTrailingSpaces(record.field(f));
+}
+
+std::string escaped(std::string_view cp437) {
+    std::string out;
+    appendVcardText(out, cp437);
+    return out;
+}
+
+// "Family, Given" split at its first ", "; a name without one is all family.
+std::pair<std::string_view, std::string_view> familyAndGiven(std::string_view name) {
+    std::size_t comma = name.find(", ");
+    if (comma == std::string_view::npos || comma == 0) return {name, {}};
+    return {name.substr(0, comma), name.substr(comma + 2)};
+}
+
+std::string displayName(std::string_view name) {
+    auto [family, given] = familyAndGiven(name);
+    return given.empty() ? std::string(family) : std::string(given) + " " + std::string(family);
+}
+
+// "20261225T105814Z" (4.0) or "2026-12-25T10:58:14Z".
+std::string timestamp(std::time_t time, bool extended) {
+    std::tm utc{};
+    ::gmtime_r(&time, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, extended ? "%Y-%m-%dT%H:%M:%SZ" : "%Y%m%dT%H%M%SZ", &utc);
+    return text;
+}
+
+// How a patch settles what the card alone cannot tell.
+struct Choices {
+    // The extended address of an address changed: 0 kept beside the new
+    // street, 1 kept and taken off the end of the new street, 2 dropped.
+    int extended = 0;
+    // A property left with nothing is dropped, else kept empty.
+    bool dropEmptied = true;
+};
+
+class Patch {
+public:
+    Patch(std::string_view text, const ScannedCard& card, const CardRecord& previous,
+          const CardRecord& record, Choices choices)
+        : text_(text), card_(card), previous_(previous), record_(record), choices_(choices) {
+        locate();
+    }
+
+    std::string apply(std::time_t revision) {
+        if (changed(Field::Name)) patchName();
+        if (changed(Field::Address) || changed(Field::City) || changed(Field::State)) {
+            patchAddress();
+        }
+        patchPhones();
+        if (changed(Field::Note)) {
+            setOrAdd(note_, "NOTE", escaped(trimmed(record_, Field::Note)), card_.endAt);
+        }
+        patchRevision(revision);
+        return assemble();
+    }
+
+private:
+    struct Edit {
+        std::size_t begin;
+        std::size_t end;
+        std::string bytes;
+    };
+
+    bool changed(Field f) const { return record_.field(f) != previous_.field(f); }
+
+    const Property& at(int i) const { return card_.properties[static_cast<std::size_t>(i)]; }
+
+    // The properties each field was read from, as the reader chooses them.
+    void locate() {
+        std::vector<std::pair<int, int>> phones;  // preference, index
+        int bestAddress = Parameters::kUnpreferred + 1;
+        for (int i = 0; i < static_cast<int>(card_.properties.size()); ++i) {
+            ContentLine c = at(i).content();
+            auto is = [&](std::string_view name) { return equalsIgnoreCase(c.name, name); };
+            if (is("FN") && formattedName_ < 0) formattedName_ = i;
+            if (is("N") && name_ < 0) name_ = i;
+            if (is("NOTE") && note_ < 0) note_ = i;
+            if (is("REV") && revision_ < 0) revision_ = i;
+            if (is("TEL")) {
+                phones.emplace_back(readParameters(c.parameters).preference, i);
+                lastPhone_ = i;
+            }
+            if (is("ADR") && readParameters(c.parameters).preference < bestAddress) {
+                bestAddress = readParameters(c.parameters).preference;
+                address_ = i;
+            }
+        }
+        std::stable_sort(phones.begin(), phones.end(),
+                         [](auto a, auto b) { return a.first < b.first; });
+        for (std::size_t k = 0; k < 2 && k < phones.size(); ++k) phone_[k] = phones[k].second;
+    }
+
+    // A content line ended as the property it replaces (or as the card's
+    // lines end), folded unless the card is 2.1.
+    std::string lineOf(std::string_view head, std::string_view value,
+                       std::string_view lineEnd) const {
+        std::string out(head);
+        out += ':';
+        out += value;
+        if (card_.version21) return out += lineEnd;
+        endVcardLine(out, 0);
+        if (lineEnd == kCrLf) return out;
+        std::string ended;
+        for (std::size_t at = 0, next; at < out.size(); at = next + kCrLf.size()) {
+            next = out.find(kCrLf, at);
+            ended.append(out, at, next - at).append(lineEnd);
+        }
+        return ended;
+    }
+
+    std::string headOf(const ContentLine& c) const {
+        std::string head;
+        if (!c.group.empty()) head.append(c.group).append(".");
+        head.append(c.name).append(plainParameters(c.parameters));
+        return head;
+    }
+
+    void replace(int i, std::string_view value) {
+        const Property& p = at(i);
+        ContentLine c = p.content();
+        edits_.push_back({p.begin, p.end, lineOf(headOf(c), value, p.lineEnd)});
+    }
+    void remove(int i) { edits_.push_back({at(i).begin, at(i).end, {}}); }
+    void insert(std::size_t where, std::string_view head, std::string_view value) {
+        edits_.push_back({where, where, lineOf(head, value, card_.insertEnd)});
+    }
+    std::size_t after(int i) const { return i < 0 ? card_.endAt : at(i).end; }
+
+    // A property of one text value: set, added, or dropped when emptied.
+    void setOrAdd(int i, std::string_view name, std::string_view value, std::size_t where) {
+        if (i < 0) {
+            if (!value.empty()) insert(where, name, value);
+        } else if (value.empty() && choices_.dropEmptied) {
+            remove(i);
+        } else {
+            replace(i, value);
+        }
+    }
+
+    std::vector<std::string> componentsOf(int i, std::size_t atLeast) const {
+        std::vector<std::string> parts =
+            i < 0 ? std::vector<std::string>(1) : rawComponents(plainValue(at(i).content()));
+        if (parts.size() < atLeast) parts.resize(atLeast);
+        return parts;
+    }
+
+    void patchName() {
+        const std::string_view name = trimmed(record_, Field::Name);
+        auto [family, given] = familyAndGiven(name);
+        std::vector<std::string> parts = componentsOf(name_, 5);
+        parts[0] = escaped(family);
+        parts[1] = escaped(given);
+        parts[2].clear();  // the given name holds the middle one
+        const std::string formatted = escaped(displayName(name));
+        if (formattedName_ < 0) {
+            insert(after(name_), "FN", formatted);
+        } else {
+            replace(formattedName_, formatted);
+        }
+        if (name_ < 0) {
+            insert(after(formattedName_), "N", joined(parts));
+        } else {
+            replace(name_, joined(parts));
+        }
+    }
+
+    void patchAddress() {
+        std::vector<std::string> parts = componentsOf(address_, 7);
+        if (changed(Field::Address)) {
+            std::string street = escaped(trimmed(record_, Field::Address));
+            if (choices_.extended == 2) {
+                parts[1].clear();
+            } else if (choices_.extended == 1 && !parts[1].empty()) {
+                std::string suffix = "\\, " + parts[1];  // as escaped() writes ", "
+                if (street.ends_with(suffix)) street.resize(street.size() - suffix.size());
+            }
+            parts[2] = std::move(street);
+        }
+        if (changed(Field::City) || changed(Field::State)) {
+            // City and State may carry the postal code: each of the three
+            // components is written only when its own part changed.
+            const AddressParts now =
+                postalCodeApart(trimmed(record_, Field::City), trimmed(record_, Field::State));
+            const AddressParts before =
+                postalCodeApart(trimmed(previous_, Field::City), trimmed(previous_, Field::State));
+            if (now.city != before.city) parts[3] = escaped(now.city);
+            if (now.state != before.state) parts[4] = escaped(now.state);
+            if (now.code != before.code) parts[5] = escaped(now.code);
+        }
+        const bool empty =
+            std::all_of(parts.begin(), parts.end(), [](const std::string& p) { return p.empty(); });
+        setOrAdd(address_, "ADR", empty ? std::string() : joined(parts), card_.endAt);
+    }
+
+    std::string phoneValue(int i, std::string_view phone) const {
+        if (i >= 0) {
+            ContentLine c = at(i).content();
+            if (readParameters(c.parameters).uriValue && c.value.size() >= 4 &&
+                equalsIgnoreCase(c.value.substr(0, 4), "tel:")) {
+                return std::string(c.value.substr(0, 4)) + platform::cp437TextToUtf8(phone);
+            }
+        }
+        return escaped(phone);
+    }
+
+    void patchPhones() {
+        const std::array<std::string_view, 2> phones{trimmed(record_, Field::Phone1),
+                                                     trimmed(record_, Field::Phone2)};
+        const std::array<bool, 2> changes{changed(Field::Phone1), changed(Field::Phone2)};
+        for (std::size_t k = 0; k < 2; ++k) {
+            if (phone_[k] >= 0) {
+                if (changes[k]) {
+                    setOrAdd(phone_[k], "TEL", phoneValue(phone_[k], phones[k]), card_.endAt);
+                }
+                continue;
+            }
+            // A first phone is written, empty, before a second one.
+            const bool needed = !phones[k].empty() || (k == 0 && !phones[1].empty());
+            if (needed) insert(after(lastPhone_), "TEL", escaped(phones[k]));
+        }
+    }
+
+    void patchRevision(std::time_t revision) {
+        if (revision_ < 0) {
+            insert(card_.endAt, "REV", timestamp(revision, !card_.version40));
+            return;
+        }
+        ContentLine c = at(revision_).content();
+        replace(revision_, timestamp(revision, c.value.find('-') != std::string_view::npos));
+    }
+
+    std::string assemble() {
+        std::stable_sort(edits_.begin(), edits_.end(),
+                         [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
+        std::string out;
+        out.reserve(text_.size() + 256);
+        std::size_t pos = 0;
+        for (const Edit& edit : edits_) {
+            out.append(text_.substr(pos, edit.begin - pos));
+            out += edit.bytes;
+            pos = std::max(pos, edit.end);
+        }
+        out.append(text_.substr(pos));
+        return out;
+    }
+
+    std::string_view text_;
+    const ScannedCard& card_;
+    const CardRecord& previous_;
+    const CardRecord& record_;
+    Choices choices_;
+    int formattedName_ = -1;
+    int name_ = -1;
+    int address_ = -1;
+    std::array<int, 2> phone_{-1, -1};
+    int lastPhone_ = -1;
+    int note_ = -1;
+    int revision_ = -1;
+    std::vector<Edit> edits_;
+};
+
+bool readsBackAs(std::string_view text, const CardRecord& record) {
+    try {
+        std::vector<ImportedCard> cards = readVcards(text, "");
+        return cards.size() == 1 && cards[0].record == record;
+    } catch (const ParseError&) {
+        return false;
+    }
 }
 
 }  // namespace
 
-std::string updatedVcard(std::string_view old, const cardfile::CardRecord& record,
-                         std::string_view uid) {
+std::string newVcard(const CardRecord& record, std::string_view uid, std::time_t revision) {
     std::string card = writeVcard(record, uid);
+    // FN in display order, and REV.
+    const std::size_t fn = card.find("\r\nFN:") + kCrLf.size();
+    const std::size_t fnEnd = card.find("\r\nN:", fn) + kCrLf.size();
+    std::string formatted = "FN:" + escaped(displayName(trimmed(record, Field::Name)));
+    endVcardLine(formatted, 0);
+    card.replace(fn, fnEnd - fn, formatted);
     constexpr std::string_view kEnd = "END:VCARD\r\n";
-    card.insert(card.size() - kEnd.size(), keptLines(old));
+    card.insert(card.size() - kEnd.size(), "REV:" + timestamp(revision, false) + "\r\n");
     return card;
+}
+
+std::string updatedVcard(std::string_view old, const CardRecord& previous, const CardRecord& record,
+                         std::string_view uid, std::time_t revision) {
+    std::optional<ScannedCard> card = Scanner(old).scan();
+    if (!card) return newVcard(record, uid, revision);
+    // The plainest patch that gives the card back when read.
+    constexpr std::array<Choices, 6> kChoices{{
+        {0, true}, {1, true}, {2, true}, {0, false}, {1, false}, {2, false}}};
+    std::string first;
+    for (const Choices& choices : kChoices) {
+        std::string patched = Patch(old, *card, previous, record, choices).apply(revision);
+        if (readsBackAs(patched, record)) return patched;
+        if (first.empty()) first = std::move(patched);
+    }
+    return first;
 }
 
 }  // namespace quendle::interchange

@@ -38,7 +38,9 @@ const std::array<Encoded, 256>& escapedUtf8() {
     return table;
 }
 
-void appendText(std::string& out, std::string_view cp437) {
+}  // namespace
+
+void appendVcardText(std::string& out, std::string_view cp437) {
     const auto& table = escapedUtf8();
     std::size_t run = 0;  // the start of the bytes that stand for themselves
     for (std::size_t i = 0; i < cp437.size(); ++i) {
@@ -51,13 +53,15 @@ void appendText(std::string& out, std::string_view cp437) {
     out.append(cp437.substr(run));
 }
 
+namespace {
+
 bool isContinuationByte(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
-// Folds the line that begins at `start` of `out` so that no line passes 75
-// bytes and no character is split, and ends it with CR LF.
-void endLine(std::string& out, std::size_t start) {
+}  // namespace
+
+void endVcardLine(std::string& out, std::size_t start) {
     if (out.size() - start > kFoldAt) {
         const std::string line = out.substr(start);
         out.resize(start);
@@ -76,6 +80,8 @@ void endLine(std::string& out, std::size_t start) {
     out += "\r\n";
 }
 
+namespace {
+
 // A property of card text values joined by ";".
 void appendProperty(std::string& out, std::string_view name,
                     std::initializer_list<std::string_view> values) {
@@ -86,9 +92,9 @@ void appendProperty(std::string& out, std::string_view name,
     for (auto value : values) {
         if (!first) out += ';';
         first = false;
-        appendText(out, value);
+        appendVcardText(out, value);
     }
-    endLine(out, start);
+    endVcardLine(out, start);
 }
 
 std::string_view trimmed(const cardfile::CardRecord& record, Field f) {
@@ -115,7 +121,7 @@ void appendVcard(std::string& out, const cardfile::CardRecord& record, std::stri
         uid.remove_prefix(at + 1);
     }
     out.append(uid);
-    endLine(out, uidStart);
+    endVcardLine(out, uidStart);
     appendProperty(out, "FN", {name});
     // "Family, Given" is split at its first ", "; a name without one is all family.
     const auto comma = name.find(", ");

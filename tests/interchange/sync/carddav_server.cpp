@@ -61,7 +61,7 @@ bool haveRadicaleAndVdirsyncer() {
 }
 
 CardDavServer::CardDavServer(const fs::path& dir) : dir_(dir) {
-    fs::path book = dir_ / "storage" / "collection-root" / kUser / "contacts";
+    fs::path book = addressBook();
     fs::create_directories(book);
     writeFile(book / ".Radicale.props", R"({"tag": "VADDRESSBOOK"})");
     // Another program may take the free port before the server does.
@@ -126,6 +126,10 @@ void CardDavServer::stop() {
 
 std::string CardDavServer::addressBookUrl() const {
     return "http://127.0.0.1:" + std::to_string(port_) + "/" + kUser + "/contacts/";
+}
+
+fs::path CardDavServer::addressBook() const {
+    return dir_ / "storage" / "collection-root" / kUser / "contacts";
 }
 
 std::string CardDavServer::log() const {

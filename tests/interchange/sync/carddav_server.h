@@ -24,6 +24,8 @@ public:
     CardDavServer& operator=(const CardDavServer&) = delete;
 
     std::string addressBookUrl() const;
+    // Where the server keeps the address book's contacts, one file each.
+    std::filesystem::path addressBook() const;
     // The server's messages, for a failing test to show.
     std::string log() const;
 

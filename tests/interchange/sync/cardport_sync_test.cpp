@@ -45,9 +45,10 @@ std::string vcard(std::string_view uid, std::string_view given, std::string_view
            g + ";;;\r\nTEL:" + t + "\r\nEMAIL:a@example.org\r\nEND:VCARD\r\n";
 }
 
-ProgramResult sync(const fs::path& cardFile, const fs::path& vdir) {
+ProgramResult sync(const fs::path& cardFile, const fs::path& vdir, bool verbose = false) {
     ProgramRun run;
     run.args = {"sync", cardFile.string(), vdir.string()};
+    if (verbose) run.args.insert(run.args.begin() + 1, "--verbose");
     return runProgram("cardport", run);
 }
 
@@ -72,6 +73,9 @@ struct CardportSync : ::testing::Test {
 TEST_F(CardportSync, WritesOneFilePerCardAndTakesInTheOthersFiles) {
     writeFile(cardFile, cardBytes("Brown, Bob", "555-0102"));
     fs::create_directory(vdir);
+    ASSERT_EQ(sync(cardFile, dir / "a" / "b" / "new").status, 0);  // with its parents
+    EXPECT_TRUE(fs::exists(dir / "a" / "b" / "new" / ".cardport-state"));
+    fs::remove_all(dir / "a");
     writeFile(vdir / "phone-1.vcf", vcard("phone-1", "Ann", "Adams", "555-0101"));
     ProgramResult run = sync(cardFile, vdir);
     ASSERT_EQ(run.status, 0) << run.err;
@@ -111,6 +115,66 @@ TEST_F(CardportSync, AChangeMadeInTheCardFileKeepsWhatTheOthersFileHeldBeyondThe
     EXPECT_NE(file.find("\r\nEMAIL:a@example.org\r\n"), std::string::npos) << file;
     EXPECT_NE(run.err.find("vdir: 0 cards added, 1 changed, 0 removed"), std::string::npos)
         << run.err;
+}
+
+TEST_F(CardportSync, APhonesContactChangedInOnePhoneKeepsEveryOtherByte) {
+    // Letters beyond code page 437, types, a postal code, a country, a mail
+    // address and a revision, as a phone writes them.
+    const std::string phone =
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:lz-1\r\nREV:2026-01-01T00:00:00Z\r\n"
+        "FN:\xC5\x81ukasz \xC5\xBB\xC3\xB3\xC5\x82wi\xC5\x84ski\r\n"
+        "N:\xC5\xBB\xC3\xB3\xC5\x82wi\xC5\x84ski;\xC5\x81ukasz;;;\r\n"
+        "TEL;TYPE=CELL:+48 600 100 200\r\nTEL;TYPE=HOME:+48 71 300 400\r\n"
+        "ADR;TYPE=HOME:;;ul. \xC5\x9Al\xC4\x99\xC5\xBCna 5;Wroc\xC5\x82\x61w;;50-001;Poland\r\n"
+        "EMAIL:lukasz@example.pl\r\nEND:VCARD\r\n";
+    fs::create_directory(vdir);
+    writeFile(vdir / "lz-1.vcf", phone);
+    ASSERT_EQ(sync(cardFile, vdir).status, 0);
+    CardRecord card(readFile(cardFile));
+    EXPECT_EQ(card.field(Field::Name).substr(0, 17), "Z\xA2lwinski, Lukasz");
+    card.setField(Field::Phone1, "+48 600 999 00");
+    writeFile(cardFile, std::string(card.bytes()));
+    ASSERT_EQ(sync(cardFile, vdir).status, 0);
+
+    std::string file = readFile(vdir / "lz-1.vcf");
+    std::string expected = phone;
+    expected.replace(expected.find("+48 600 100 200"), 15, "+48 600 999 00");
+    std::size_t rev = file.find("\r\nREV:") + 7;
+    ASSERT_LT(rev, file.size()) << file;
+    ASSERT_EQ(file.size(), expected.size()) << file;
+    expected.replace(rev, 20, file.substr(rev, 20));  // the time of the sync
+    EXPECT_EQ(file, expected);
+    EXPECT_NE(file.substr(rev, 20), "2026-01-01T00:00:00Z");
+}
+
+TEST_F(CardportSync, VerboseNamesEveryCardCarriedAndWhatItsFileHeldBeyondIt) {
+    fs::create_directory(vdir);
+    writeFile(vdir / "phone-1.vcf", vcard("phone-1", "Ann", "Adams", "555-0101"));
+    writeFile(vdir / "phone-2.vcf", vcard("phone-2", "Cy", "Cole", "555-0103"));
+    writeFile(cardFile, cardBytes("Brown, Bob", "555-0102"));
+    ProgramResult first = sync(cardFile, vdir, true);
+    ASSERT_EQ(first.status, 0) << first.err;
+    const std::string v = vdir.string(), c = cardFile.string();
+    EXPECT_NE(first.err.find("cardport: " + v + "/phone-1.vcf: Adams, Ann: added to " + c +
+                             "; not kept EMAIL\n"),
+              std::string::npos)
+        << first.err;
+    EXPECT_NE(first.err.find("cardport: Brown, Bob: added to " + v + "/"), std::string::npos)
+        << first.err;
+
+    writeFile(cardFile, cardBytes("Adams, Ann", "555-0199"));  // Bob and Cy deleted, Ann changed
+    writeFile(vdir / "phone-2.vcf", vcard("phone-2", "Cy", "Cole", "555-0193"));
+    ProgramResult second = sync(cardFile, vdir, true);
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_NE(second.err.find("cardport: Adams, Ann: changed in " + v + "/phone-1.vcf\n"),
+              std::string::npos)
+        << second.err;
+    EXPECT_NE(second.err.find("cardport: Brown, Bob: removed from " + v + "/"), std::string::npos)
+        << second.err;
+    // Cy, deleted here but changed there, comes back: the change is kept.
+    EXPECT_NE(second.err.find("cardport: " + v + "/phone-2.vcf: Cole, Cy: changed in " + c),
+              std::string::npos)
+        << second.err;
 }
 
 TEST_F(CardportSync, RemovesOnlyTheFilesOfCardsItSyncedAndDeletedSince) {
@@ -306,14 +370,14 @@ TEST_F(CardportSync, AWrongCommandLineIsAUsageErrorAndMakesNothing) {
     for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
              {"sync", cardFile.string()},
              {"sync", cardFile.string(), vdir.string(), "more"},
-             {"sync", "--verbose", cardFile.string(), vdir.string()},
+             {"sync", "--from", "vcard", cardFile.string(), vdir.string()},
          }) {
         SCOPED_TRACE(args.back());
         ProgramRun run;
         run.args = args;
         ProgramResult result = runProgram("cardport", run);
         EXPECT_EQ(result.status, 2);
-        EXPECT_NE(result.err.find("cardport sync CARDFILE VDIR"), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("cardport sync [--verbose] CARDFILE VDIR"), std::string::npos) << result.err;
         EXPECT_TRUE(fs::is_empty(dir.path()));
     }
 }

@@ -45,15 +45,17 @@ TEST(SyncCardRules, ATooLongNumberIsReportedAndThePostalCodeGoesBackToItsPlace) 
     ann.setField(Field::Phone2, "+14155550100");
     EXPECT_EQ(readFile(cardFile), std::string(ann.bytes()));
 
-    // Changed in the card file, the card goes back over its file with the
-    // code in its own component, the mail address kept.
+    // Changed in the card file, only the changed value goes into the file:
+    // the address with its code and country, and the mail address, stay.
     ann.setField(Field::Note, "met in May");
     writeFile(cardFile, std::string(ann.bytes()));
     ProgramResult second = sync(cardFile, vdir);
     ASSERT_EQ(second.status, 0) << second.err;
     const std::string written = readFile(vdir / "ann.vcf");
-    EXPECT_NE(written.find("\r\nADR:;;1 Main St;San Francisco;CA;94110;\r\n"), std::string::npos)
+    EXPECT_NE(written.find("\r\nADR:;;1 Main St;San Francisco;CA;94110;USA\r\n"),
+              std::string::npos)
         << written;
+    EXPECT_NE(written.find("\r\nNOTE:met in May\r\n"), std::string::npos) << written;
     EXPECT_NE(written.find("\r\nEMAIL:ann@example.org\r\n"), std::string::npos) << written;
 
     // Read back, the file gives the same card: nothing changed on either side.

@@ -72,10 +72,10 @@ void prepare(const fs::path& cardFile, const fs::path& vdir) {
     ASSERT_EQ(sync(cardFile, vdir).status, 0);
     writeFile(cardFile, bytesOf({card("Adams, Ann", "11"), card("Cole, Cy", "3"),
                                  card("Dunn, Di", "4"), card("Eads, Eve", "5")}));
-    fs::path cole = fileHolding(vdir, "FN:Cole");
+    fs::path cole = fileHolding(vdir, "N:Cole;");
     std::string uid = cole.stem().string();
     writeFile(cole, interchange::writeVcard(card("Cole, Cy", "33"), uid));
-    fs::remove(fileHolding(vdir, "FN:Dunn"));
+    fs::remove(fileHolding(vdir, "N:Dunn;"));
     writeFile(vdir / "new.vcf", interchange::writeVcard(card("Fox, Fay", "6"), "new"));
 }
 
@@ -118,9 +118,9 @@ TEST(SyncFaults, ASyncKilledAtAnyRenameOrRemovalIsCompletedByTheNext) {
     }
 }
 
-// Files are replaced a few hundred at a time: killed with one batch in place
-// and the next written but not renamed (at the flush before its renames), the
-// sync leaves no leftover once the next has run, and every file is whole.
+// Files are written under hidden names, flushed together, then renamed: killed
+// with every file written and none renamed (at the flush before the renames),
+// the sync leaves no leftover once the next has run, and every file is whole.
 TEST(SyncFaults, ASyncOfManyCardsKilledBetweenBatchesLeavesNoLeftover) {
     if (runCommand({"strace", "-o", "/dev/null", "true"}).status != 0) {
         GTEST_SKIP() << "strace cannot trace here";
@@ -137,8 +137,13 @@ TEST(SyncFaults, ASyncOfManyCardsKilledBetweenBatchesLeavesNoLeftover) {
     writeFile(cardFile, bytesOf(cards));
     ProgramResult cut = sync(cardFile, vdir,
                              {"strace", "-f", "-qq", "-o", "/dev/null", "-e",
-                              "inject=syncfs:signal=KILL:when=3"});
+                              "inject=syncfs:signal=KILL:when=1"});
     ASSERT_EQ(cut.status, 128 + SIGKILL) << cut.err;
+    std::size_t pending = 0;
+    for (const auto& entry : fs::directory_iterator(vdir)) {
+        pending += entry.path().filename().string().starts_with(".cardport-pending-") ? 1 : 0;
+    }
+    EXPECT_EQ(pending, cards.size());
     ProgramResult next = sync(cardFile, vdir);
     ASSERT_EQ(next.status, 0) << next.err;
     EXPECT_EQ(vdirCards(vdir), bytesOf(cards));

@@ -207,17 +207,43 @@ TEST(SyncPlan, ANameChangedOnTheOtherSideMovesTheCardIntoNameOrder) {
     EXPECT_TRUE(world.inStep());
 }
 
-TEST(SyncPlan, ANameChangedInTheCardFileIsACardDeletedAndAnotherAdded) {
+TEST(SyncPlan, ACardRenamedInTheCardFileKeepsItsFileWhereItsOtherFieldsTellItApart) {
     SyncWorld world = SyncWorld::synced({card("Adams, Ann", "1"), card("Brown, Bob", "2")});
     std::string annFile = world.fileOf("Adams").href;
     world.editCard("Adams", card("Zorn, Ann", "1"));
     const SyncPlan& plan = world.sync();
-    EXPECT_EQ(plan.removals, (std::vector<std::string>{annFile}));
+    EXPECT_TRUE(plan.removals.empty());
     ASSERT_EQ(plan.writes.size(), 1u);
-    EXPECT_NE(plan.writes[0].href, annFile);
-    EXPECT_EQ(plan.toVdir, (SideCounts{1, 0, 1}));
+    EXPECT_EQ(plan.writes[0].href, annFile);
+    EXPECT_EQ(plan.writes[0].previous, card("Adams, Ann", "1"));
+    EXPECT_EQ(plan.toVdir, (SideCounts{0, 1, 0}));
     EXPECT_EQ(namesOf(world.cards), (std::vector<std::string>{"Brown, Bob", "Zorn, Ann"}));
     EXPECT_TRUE(world.inStep());
+}
+
+TEST(SyncPlan, ACardRenamedAndChangedOrNotToBeToldApartIsDeletedAndAdded) {
+    {
+        SCOPED_TRACE("renamed and changed");
+        SyncWorld world = SyncWorld::synced({card("Adams, Ann", "1"), card("Brown, Bob", "2")});
+        std::string annFile = world.fileOf("Adams").href;
+        world.editCard("Adams", card("Zorn, Ann", "9"));
+        const SyncPlan& plan = world.sync();
+        EXPECT_EQ(plan.removals, (std::vector<std::string>{annFile}));
+        ASSERT_EQ(plan.writes.size(), 1u);
+        EXPECT_NE(plan.writes[0].href, annFile);
+        EXPECT_EQ(plan.toVdir, (SideCounts{1, 0, 1}));
+        EXPECT_TRUE(world.inStep());
+    }
+    {
+        SCOPED_TRACE("two renamed, their other fields the same");
+        SyncWorld world = SyncWorld::synced({card("Adams, Ann", "1"), card("Brown, Bob", "1")});
+        world.editCard("Adams", card("Zorn, Ann", "1"));
+        world.editCard("Brown", card("Young, Bob", "1"));
+        const SyncPlan& plan = world.sync();
+        EXPECT_EQ(plan.removals.size(), 2u);
+        EXPECT_EQ(plan.toVdir, (SideCounts{2, 0, 2}));
+        EXPECT_TRUE(world.inStep());
+    }
 }
 
 TEST(SyncPlan, ACardChangedOnBothSidesKeepsThisSidesAndAddsTheOtherAsASecondCard) {

@@ -292,6 +292,8 @@ TEST(CardEntry, APhoneIsStoredWithoutItsSeparatorsWhenLongerThanItsFieldAndNever
         ASSERT_EQ(m.records().size(), 1u);
         EXPECT_EQ(cardfile::trimTrailingSpaces(m.records()[0].field(Field::Phone1)), c.stored);
         EXPECT_EQ(m.files.screen.bellCount(), c.bells);
+        // The screen shows the number stored, nothing typed left after it.
+        EXPECT_EQ(m.text(20, 18, 32), c.stored + std::string(32 - c.stored.size(), ' '));
     }
     // Modify card follows the same rule.
     CardsManager m;

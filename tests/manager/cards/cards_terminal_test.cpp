@@ -88,6 +88,10 @@ TEST(CardsInTerminal, TypedLettersOutsideCp437ArriveAsCardportWritesThem) {
                          "OEuvre EUR5"})});
     EXPECT_TRUE(waitForFile(dir / "QUIL.DAT", expected)) << tmux.screen();
     ASSERT_TRUE(tmux.waitFor("Cevapcici L\u00f3dz")) << tmux.screen();
+    // The number as stored, no typed digit left after it.
+    EXPECT_NE(tmux.row(20).find("+12025550199" + std::string(20, ' ') + "\u2502"),
+              std::string::npos)
+        << tmux.screen();
     EXPECT_EQ(nameCardportWrites(dir, "\u0106evap\u010di\u0107i \u0141\u00f3d\u017a"),
               "Cevapcici L\xa2" "dz");
     tmux.keys("M-x");
