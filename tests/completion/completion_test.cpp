@@ -1,6 +1,7 @@
-// Bash completes each program's command line: the card manager directories,
-// the utilities card files (else any file) and their device names, cardport
-// its commands, options, formats and the files of each command.
+// Bash and zsh complete each program's command line: the card manager
+// directories, the utilities card files (else any file) and their device
+// names, cardport its commands, options, formats and the files of each
+// command.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,9 +22,16 @@ bool haveBashCompletion() {
     return fs::exists("/usr/share/bash-completion/bash_completion");
 }
 
-Words completed(const fs::path& dir, const Words& line) {
+bool haveZsh() {
+    ProgramRun run;
+    run.args = {"zsh", "-f", "-c", "true"};
+    return runTool(run).status == 0;
+}
+
+Words completed(const fs::path& dir, const Words& line, bool zsh = false) {
     ProgramRun run;
     run.args = {"bash", "--norc", "--noprofile", QUENDLE_COMPLETE_WORDS, QUENDLE_COMPLETION};
+    if (zsh) run.args = {"zsh", "-f", QUENDLE_ZSH_COMPLETE_WORDS, QUENDLE_ZSH_COMPLETION_DIR};
     run.args.insert(run.args.end(), line.begin(), line.end());
     run.cwd = dir;
     ProgramResult result = runTool(run);
@@ -51,11 +59,11 @@ protected:
         fs::create_directory(dir_ / "contacts");
     }
 
-    void expectAll(const std::vector<Case>& cases) {
+    void expectAll(const std::vector<Case>& cases, bool zsh = false) {
         for (const Case& c : cases) {
             std::string line;
             for (const std::string& word : c.line) line += "[" + word + "]";
-            EXPECT_EQ(completed(dir_.path(), c.line), c.offered) << line;
+            EXPECT_EQ(completed(dir_.path(), c.line, zsh), c.offered) << line;
         }
     }
 
@@ -106,6 +114,24 @@ TEST_F(CompletionTest, CardportTakesItsCommandsOptionsFormatsAndEachCommandsFile
         {{"cardport", "sync", "QUIL.DAT", ""}, {"contacts"}},
         {{"cardport", "sync", "QUIL.DAT", "contacts", ""}, {}},
     });
+}
+
+// Zsh, in an interactive shell on a pseudo-terminal, offers the same; its
+// matches are the words themselves (directories without their slash).
+TEST_F(CompletionTest, ZshCompletesTheSameWords) {
+    if (!haveZsh()) GTEST_SKIP() << "zsh is not installed";
+    expectAll(
+        {
+            {{"quendle", ""}, {"contacts"}},
+            {{"trunsel", ""}, {"QUIL.DAT", "contacts", "old.dat"}},
+            {{"obbelin", ""}, {"CON", "NUL", "QUIL.DAT", "contacts", "old.dat"}},
+            {{"lorvent", "QUIL.DAT", "l"}, {"LPT1", "list.csv"}},
+            {{"cardport", ""}, {"export", "import", "sync"}},
+            {{"cardport", "import", "--from", ""}, {"csv", "json", "vcard", "vdir"}},
+            {{"cardport", "export", "--to", ""}, {"csv", "json", "vcard"}},
+            {{"cardport", "sync", "QUIL.DAT", ""}, {"contacts"}},
+        },
+        true);
 }
 
 }  // namespace
