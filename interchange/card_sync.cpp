@@ -1,4 +1,3 @@
-#include "platform/screen/cp437.h"
 #include "interchange/card_sync.h"
 
 #include <fcntl.h>
@@ -17,19 +16,21 @@
 #include "cardfile/card_file_lock.h"
 #include "cardfile/card_file_rewrite.h"
 #include "cardfile/stale_temporaries.h"
-#include "interchange/text/card_text.h"
+#include "interchange/formats/foreign_card_file.h"
 #include "interchange/formats/vcard/card_uid.h"
-#include "interchange/text/file_text.h"
-#include "interchange/summary.h"
-#include "interchange/vdir/sync_plan.h"
-#include "interchange/vdir/sync_state.h"
 #include "interchange/formats/vcard/vcard.h"
 #include "interchange/formats/vcard/vcard_update.h"
+#include "interchange/summary.h"
+#include "interchange/text/card_text.h"
+#include "interchange/text/file_text.h"
+#include "interchange/vdir/sync_plan.h"
+#include "interchange/vdir/sync_state.h"
 #include "interchange/vdir/vdir.h"
 #include "platform/os/dos_names.h"
 #include "platform/os/error.h"
 #include "platform/os/owned_fd.h"
 #include "platform/os/replacement_file.h"
+#include "platform/screen/cp437.h"
 #include "platform/screen/cp437_encoder.h"
 
 namespace quendle::interchange {
@@ -47,7 +48,7 @@ class Refusal : public std::runtime_error {
 struct VdirContents {
     std::vector<VdirCard> cards;
     std::vector<MappingCounts> counts;
-    std::vector<std::string> losses;  // each card's, when asked for
+    std::vector<std::string> losses;                           // each card's, when asked for
     std::unordered_map<std::string_view, std::size_t> byHref;  // views of the cards' hrefs
 
     const VdirCard* find(std::string_view href) const {
@@ -175,6 +176,38 @@ void writeCardFile(const fs::path& path, const CardFileRead& read, const SyncPla
                                                            cardfile::SourceOrder::Unknown));
 }
 
+// The state as the sync leaves it: the entries changed appended to the file,
+// or, when that has grown long, the file written afresh.
+void writeState(const fs::path& vdir, const SyncState& state, const SyncState& last) {
+    std::error_code ec;
+    if (last.cardFile != state.cardFile || !fs::exists(vdir / kSyncStateName, ec)) {
+        replaceFile(vdir, std::string(kSyncStateName), formatSyncState(state));
+        return;
+    }
+    std::unordered_map<std::string_view, const SyncedCard*> before;
+    before.reserve(last.cards.size());
+    for (const SyncedCard& card : last.cards) before.emplace(card.href, &card);
+    std::vector<const SyncedCard*> set;
+    for (const SyncedCard& card : state.cards) {
+        auto found = before.find(card.href);
+        if (found == before.end()) {
+            set.push_back(&card);
+            continue;
+        }
+        if (*found->second != card) set.push_back(&card);
+        before.erase(found);
+    }
+    std::vector<std::string_view> removed;
+    for (const auto& [href, card] : before) removed.push_back(href);
+    const std::size_t changes = set.size() + removed.size();
+    if (changes == 0) return;
+    if (last.appended + changes > std::max<std::size_t>(64, state.cards.size() / 8)) {
+        replaceFile(vdir, std::string(kSyncStateName), formatSyncState(state));
+    } else {
+        appendToFile(vdir, std::string(kSyncStateName), formatSyncChanges(set, removed));
+    }
+}
+
 // Carries out the plan: the card file, then the vdir, then the state.
 void carryOut(SyncPlan& plan, const fs::path& cardPath, const CardFileRead& cardFile,
               const fs::path& vdir, const VdirContents& seen, const SyncState& lastState,
@@ -186,8 +219,9 @@ void carryOut(SyncPlan& plan, const fs::path& cardPath, const CardFileRead& card
     const std::time_t now = std::time(nullptr);
     for (const VcardWrite& write : plan.writes) {
         std::string bytes = writtenOver(vdir, write, seen, now);
-        written[write.href] = {contentHash(bytes), replacements.add(write.href, bytes,
-                                                                    seen.find(write.href) != nullptr)};
+        written[write.href] = {
+            contentHash(bytes),
+            replacements.add(write.href, bytes, seen.find(write.href) != nullptr)};
     }
     replacements.commit();
     for (const std::string& href : plan.removals) {
@@ -200,10 +234,7 @@ void carryOut(SyncPlan& plan, const fs::path& cardPath, const CardFileRead& card
         if (found != written.end()) std::tie(synced.fileHash, synced.stamp) = found->second;
     }
     SyncState state{absoluteCardPath, std::move(plan.state)};
-    std::error_code ec;
-    if (state != lastState || !fs::exists(vdir / kSyncStateName, ec)) {
-        replaceFile(vdir, std::string(kSyncStateName), formatSyncState(state));
-    }
+    writeState(vdir, state, lastState);
 }
 
 // A line for each card carried: into the card file (with what its file held
@@ -213,7 +244,8 @@ void reportCards(const SyncPlan& plan, const VdirContents& vdir, const SyncState
     std::unordered_map<std::string_view, const SyncedCard*> before;
     for (const SyncedCard& card : lastState.cards) before.emplace(card.href, &card);
     auto nameOf = [](const cardfile::CardRecord& record) {
-        return platform::cp437TextToUtf8(cardfile::trimTrailingSpaces(record.field(cardfile::Field::Name)));
+        return platform::cp437TextToUtf8(
+            cardfile::trimTrailingSpaces(record.field(cardfile::Field::Name)));
     };
     const std::string cardFile = cardPath.string();
     for (const std::string& href : plan.taken) {
@@ -280,6 +312,7 @@ int syncCardFile(std::string_view cardFileName, const fs::path& vdir, bool verbo
                  std::ostream& err) {
     cardFileName = cardfile::trimBlanks(cardFileName);
     if (cardFileName.empty()) throw Refusal("no card file named");
+    refuseForeignCardFile(platform::resolveDosName(cardFileName));
     prepareVdir(vdir);
     SyncState state = readState(vdir);
     const fs::path named = platform::resolveDosName(cardFileName);
@@ -289,9 +322,9 @@ int syncCardFile(std::string_view cardFileName, const fs::path& vdir, bool verbo
     if (auto real = fs::weakly_canonical(cardPath, linkError); !linkError) cardPath = real;
     const std::string absoluteCardPath = cardPath.string();
     if (!state.cardFile.empty() && state.cardFile != absoluteCardPath) {
-        throw Refusal(vdir.string() + " is kept in step with " + state.cardFile +
-                      ", not with " + absoluteCardPath + " (remove " +
-                      (vdir / kSyncStateName).string() + " to pair them afresh)");
+        throw Refusal(vdir.string() + " is kept in step with " + state.cardFile + ", not with " +
+                      absoluteCardPath + " (remove " + (vdir / kSyncStateName).string() +
+                      " to pair them afresh)");
     }
     cardfile::CardFileLock lock =
         cardfile::CardFileLock::acquire(cardPath, cardfile::kUtilityLockPatience);

@@ -43,6 +43,9 @@ command -v pdftotext >/dev/null || need+=(poppler-utils)
 [ -f /usr/include/csv.h ] || need+=(libcsv-dev)
 [ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
 [ -f /usr/include/unicode/translit.h ] || need+=(libicu-dev)
+# cardport's corpus test: other address books read what it exports.
+/usr/bin/python3 -c 'import vobject' 2>/dev/null || need+=(python3-vobject)
+command -v khard >/dev/null || need+=(khard)
 # cardport sync's end-to-end test: a CardDAV server and vdirsyncer.
 command -v radicale >/dev/null || need+=(radicale)
 command -v vdirsyncer >/dev/null || need+=(vdirsyncer)

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <optional>
+#include <unordered_map>
 
 #include "interchange/text/parse_error.h"
 #include "interchange/vdir/vdir.h"
@@ -20,19 +22,24 @@ constexpr char kHexDigits[] = "0123456789abcdef";
 // Names, UIDs and cards may hold any byte: line breaks, other control bytes
 // and bytes outside ASCII are written as %XX, and so are blanks but in the
 // card, the rest of its line, so that every entry stays one line.
-std::string escape(std::string_view text, bool keepBlanks = false) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte < ' ' || (byte == ' ' && !keepBlanks) || byte >= 0x7F || c == '%') {
-            out += '%';
-            out += kHexDigits[byte >> 4];
-            out += kHexDigits[byte & 15];
-        } else {
-            out += c;
-        }
+void appendEscaped(std::string& out, std::string_view text, bool keepBlanks = false) {
+    std::size_t run = 0;  // the start of the bytes that stand for themselves
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        auto byte = static_cast<unsigned char>(text[i]);
+        if (byte > ' ' && byte < 0x7F && byte != '%') continue;
+        if (byte == ' ' && keepBlanks) continue;
+        out.append(text, run, i - run);
+        out += '%';
+        out += kHexDigits[byte >> 4];
+        out += kHexDigits[byte & 15];
+        run = i + 1;
     }
+    out.append(text, run);
+}
+
+std::string escape(std::string_view text) {
+    std::string out;
+    appendEscaped(out, text);
     return out;
 }
 
@@ -54,16 +61,14 @@ bool unhexBytes(std::string_view hex, std::string& out) {
 }
 
 bool unescape(std::string_view text, std::string& out) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-        } else if (i + 2 >= text.size() || !unhexBytes(text.substr(i + 1, 2), out)) {
-            return false;
-        } else {
-            i += 2;
-        }
+    out.reserve(out.size() + text.size());
+    while (true) {
+        const std::size_t at = text.find('%');
+        out.append(text.substr(0, at));
+        if (at == std::string_view::npos) return true;
+        if (at + 2 >= text.size() || !unhexBytes(text.substr(at + 1, 2), out)) return false;
+        text.remove_prefix(at + 3);
     }
-    return true;
 }
 
 // The first `count` blank-separated words of `line`, and the rest of it.
@@ -96,6 +101,29 @@ bool parseCard(std::string_view line, bool stamped, SyncedCard& card) {
 
 }  // namespace
 
+// A blank begins an appended line: no entry's line begins so, its name
+// having its blanks escaped.
+namespace {
+
+constexpr std::string_view kSetKey = " + ";
+constexpr std::string_view kRemoveKey = " - ";
+
+void appendEntry(std::string& out, const SyncedCard& card) {
+    char hex[17];
+        appendEscaped(out, card.href);
+        out += ' ';
+        appendEscaped(out, card.uid);
+        out += ' ';
+        out.append(hex, std::to_chars(hex, hex + sizeof hex, card.fileHash, 16).ptr);
+        out += ' ';
+        out.append(hex, std::to_chars(hex, hex + sizeof hex, card.stamp, 16).ptr);
+        out += ' ';
+        appendEscaped(out, card.record.bytes(), true);
+        out += '\n';
+}
+
+}  // namespace
+
 std::string formatSyncState(const SyncState& state) {
     std::string out;
     out.reserve(64 + state.cards.size() * (cardfile::kRecordSize + 120));
@@ -104,21 +132,70 @@ std::string formatSyncState(const SyncState& state) {
     out += kCardFileKey;
     out += escape(state.cardFile);
     out += '\n';
-    for (const SyncedCard& card : state.cards) {
-        char hex[17];
-        out += escape(card.href);
-        out += ' ';
-        out += escape(card.uid);
-        out += ' ';
-        out.append(hex, std::to_chars(hex, hex + sizeof hex, card.fileHash, 16).ptr);
-        out += ' ';
-        out.append(hex, std::to_chars(hex, hex + sizeof hex, card.stamp, 16).ptr);
-        out += ' ';
-        out += escape(card.record.bytes(), true);
+    for (const SyncedCard& card : state.cards) appendEntry(out, card);
+    return out;
+}
+
+std::string formatSyncChanges(const std::vector<const SyncedCard*>& set,
+                              const std::vector<std::string_view>& removed) {
+    std::string out;
+    for (const SyncedCard* card : set) {
+        out += kSetKey;
+        appendEntry(out, *card);
+    }
+    for (std::string_view href : removed) {
+        out += kRemoveKey;
+        appendEscaped(out, href);
         out += '\n';
     }
     return out;
 }
+
+namespace {
+
+// The appended lines, gathered as they come (the last for a file counts),
+// then applied to the entries in one pass.
+class Changes {
+public:
+    void set(SyncedCard&& card) {
+        std::string href = card.href;
+        take(std::move(href)) = std::move(card);
+    }
+    void remove(std::string&& href) { take(std::move(href)).reset(); }
+
+    void applyTo(std::vector<SyncedCard>& cards) {
+        if (last_.empty()) return;
+        bool dropped = false;
+        for (SyncedCard& card : cards) {
+            auto found = last_.find(card.href);
+            if (found == last_.end()) continue;
+            if (found->second) {
+                card = std::move(*found->second);
+            } else {
+                card.href.clear();  // dropped below
+                dropped = true;
+            }
+            last_.erase(found);
+        }
+        if (dropped) std::erase_if(cards, [](const SyncedCard& c) { return c.href.empty(); });
+        for (const std::string& href : order_) {
+            auto found = last_.find(href);
+            if (found != last_.end() && found->second) cards.push_back(std::move(*found->second));
+        }
+    }
+
+private:
+    std::optional<SyncedCard>& take(std::string&& href) {
+        auto [at, added] = last_.try_emplace(href);
+        if (added) order_.push_back(std::move(href));
+        return at->second;
+    }
+
+    std::unordered_map<std::string, std::optional<SyncedCard>> last_;
+    std::vector<std::string> order_;  // the files named, in the order first named
+};
+
+}  // namespace
 
 SyncState parseSyncState(std::string_view text, std::string_view sourceName) {
     SyncState state;
@@ -131,9 +208,11 @@ SyncState parseSyncState(std::string_view text, std::string_view sourceName) {
     auto fail = [&] {
         throw ParseError(sourceName, std::max<std::size_t>(lineNumber, 1), "not a sync state line");
     };
+    Changes changes;
     while (!text.empty()) {
         ++lineNumber;
         std::size_t end = text.find('\n');
+        if (end == std::string_view::npos && lineNumber > 2 && text.starts_with(' ')) break;
         if (end == std::string_view::npos) fail();  // cut short
         std::string_view line = text.substr(0, end);
         text.remove_prefix(end + 1);
@@ -145,13 +224,24 @@ SyncState parseSyncState(std::string_view text, std::string_view sourceName) {
                 !unescape(line.substr(kCardFileKey.size()), state.cardFile)) {
                 fail();
             }
-        } else if (SyncedCard card; parseCard(line, stamped, card)) {
+        } else if (line.starts_with(kSetKey)) {
+            SyncedCard card;
+            if (!stamped || !parseCard(line.substr(kSetKey.size()), true, card)) fail();
+            changes.set(std::move(card));
+            ++state.appended;
+        } else if (line.starts_with(kRemoveKey)) {
+            std::string href;
+            if (!unescape(line.substr(kRemoveKey.size()), href)) fail();
+            changes.remove(std::move(href));
+            ++state.appended;
+        } else if (SyncedCard card; state.appended == 0 && parseCard(line, stamped, card)) {
             state.cards.push_back(std::move(card));
         } else {
             fail();
         }
     }
     if (lineNumber < 2) fail();
+    changes.applyTo(state.cards);
     return state;
 }
 

@@ -18,6 +18,7 @@
 #include "interchange/text/text_scan.h"
 #include "platform/os/error.h"
 #include "platform/os/replacement_file.h"
+#include "platform/os/descriptor_io.h"
 
 namespace quendle::interchange {
 
@@ -83,6 +84,22 @@ void replaceFile(const fs::path& dir, const std::string& name, std::string_view 
 
 namespace {
 
+void writeAll(int fd, std::string_view bytes, const fs::path& path) {
+    if (int err = platform::writeAll(fd, bytes)) throw platform::errorFromErrno(err, path.string());
+}
+
+}  // namespace
+
+void appendToFile(const fs::path& dir, const std::string& name, std::string_view bytes) {
+    const fs::path path = dir / name;
+    platform::OwnedFd file(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    if (file.get() < 0) platform::throwErrno(path.string());
+    writeAll(file.get(), bytes, path);
+    if (::fdatasync(file.get()) != 0) platform::throwErrno(path.string());
+}
+
+namespace {
+
 // The writer a pending name names, or 0.
 pid_t writerOf(std::string_view name) {
     if (!name.starts_with(kPendingPrefix)) return 0;
@@ -90,15 +107,6 @@ pid_t writerOf(std::string_view name) {
     pid_t pid = 0;
     auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), pid);
     return ec == std::errc() && end != name.data() && *end == '-' ? pid : 0;
-}
-
-void writeAll(int fd, std::string_view bytes, const fs::path& path) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) platform::throwErrno(path.string());
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
 }
 
 }  // namespace
@@ -128,8 +136,9 @@ FileReplacements::~FileReplacements() {
 std::uint64_t FileReplacements::add(const std::string& name, std::string_view bytes, bool over) {
     std::string pendingName = prefix_ + std::to_string(pending_.size());
     const fs::path path = dir_ / pendingName;
-    platform::OwnedFd file(::openat(dirFd_.get(), pendingName.c_str(),
-                                    O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    auto owned = std::make_unique<platform::OwnedFd>(::openat(
+        dirFd_.get(), pendingName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    const platform::OwnedFd& file = *owned;
     if (file.get() < 0) platform::throwErrno(path.string());
     pending_.emplace_back(std::move(pendingName), name);
     // A file written over keeps its target's owner (where we may) and
@@ -144,14 +153,29 @@ std::uint64_t FileReplacements::add(const std::string& name, std::string_view by
     writeAll(file.get(), bytes, path);
     struct stat status {};
     if (::fstat(file.get(), &status) != 0) platform::throwErrno(path.string());
+    // A few files are flushed one by one; beyond that the file system at once.
+    if (pending_.size() <= kFlushedOneByOne) {
+        open_.push_back(std::move(owned));
+    } else {
+        open_.clear();
+    }
     return fileStamp(status);
 }
 
 void FileReplacements::commit() {
     if (pending_.empty()) return;
-    // One flush of the file system takes every file's bytes to the disk at
-    // once, where a flush of each would wait for the disk as many times.
-    syncFileSystem();
+    // One flush of the file system takes many files' bytes to the disk at
+    // once, where a flush of each would wait for the disk as many times; a
+    // few are flushed on their own, not to wait for everything else written
+    // to the same disk.
+    if (open_.empty()) {
+        syncFileSystem();
+    } else {
+        for (const auto& file : open_) {
+            if (::fsync(file->get()) != 0) platform::throwErrno(dir_.string());
+        }
+        open_.clear();
+    }
     std::size_t done = 0;
     for (; done < pending_.size(); ++done) {
         const auto& [pendingName, name] = pending_[done];

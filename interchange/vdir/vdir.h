@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -49,8 +50,13 @@ VdirListing listVdir(const std::filesystem::path& dir);
 // platform::Error, and then `dir / name` is as it was.
 void replaceFile(const std::filesystem::path& dir, const std::string& name, std::string_view bytes);
 
+// Appends `bytes` to `dir / name` and flushes it. Throws platform::Error.
+void appendToFile(const std::filesystem::path& dir, const std::string& name,
+                  std::string_view bytes);
+
 // Files of one directory replaced together, each whole or absent at every
-// instant, at the cost of two flushes for them all: each is written in full
+// instant, at the cost of two flushes for them all (of each file, for a
+// few): each is written in full
 // under a hidden name of its own (kPendingPrefix, which vdir tools pass by),
 // then one flush of the file system takes them all to the disk, they are
 // renamed into place, and the directory is flushed. A new file gets the
@@ -82,6 +88,9 @@ private:
     platform::OwnedFd dirFd_;
     std::string prefix_;  // of this writer's pending names
     std::vector<std::pair<std::string, std::string>> pending_;  // pending name, name
+    // The pending files still open, while there are no more than this.
+    static constexpr std::size_t kFlushedOneByOne = 16;
+    std::vector<std::unique_ptr<platform::OwnedFd>> open_;
 };
 
 inline constexpr std::string_view kPendingPrefix = ".cardport-pending-";

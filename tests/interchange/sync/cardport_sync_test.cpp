@@ -283,7 +283,8 @@ TEST_F(CardportSync, NamesAVdirFileOnATerminalWithoutItsControlCharacters) {
     writeFile(cardFile, cardBytes("Brown, Bob", "555-0102"));
     fs::create_directory(vdir);
     const std::string name = "x\x1b]0;PWNED\x07.vcf";
-    writeFile(vdir / name, "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:x\r\nTEL:555\r\nEND:VCARD\r\n");
+    writeFile(vdir / name,
+              "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:x\r\nBDAY:2000-01-01\r\nEND:VCARD\r\n");
     ProgramResult piped = sync(cardFile, vdir);
     ASSERT_EQ(piped.status, 0) << piped.err;
     EXPECT_NE(piped.err.find((vdir / name).string() + ": a card without a name, left alone\n"),
@@ -311,7 +312,8 @@ TEST_F(CardportSync, ShowsAFileNameInLatin1WithItsLettersAndWithoutItsControls) 
     writeFile(cardFile, cardBytes("Brown, Bob", "555-0102"));
     fs::create_directory(vdir);
     const std::string name = std::string("caf\xe9\x9b") + "1m.vcf";
-    writeFile(vdir / name, "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:x\r\nTEL:555\r\nEND:VCARD\r\n");
+    writeFile(vdir / name,
+              "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:x\r\nBDAY:2000-01-01\r\nEND:VCARD\r\n");
     ProgramRun run;
     // On a terminal of its own, which script(1) reads for us.
     run.args = {"script", "-qec", programPath("cardport").string() + " sync QUIL.DAT vdir",
@@ -377,7 +379,8 @@ TEST_F(CardportSync, AWrongCommandLineIsAUsageErrorAndMakesNothing) {
         run.args = args;
         ProgramResult result = runProgram("cardport", run);
         EXPECT_EQ(result.status, 2);
-        EXPECT_NE(result.err.find("cardport sync [--verbose] CARDFILE VDIR"), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("cardport sync [--verbose] CARDFILE VDIR"), std::string::npos)
+            << result.err;
         EXPECT_TRUE(fs::is_empty(dir.path()));
     }
 }

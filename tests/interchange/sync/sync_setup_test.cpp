@@ -178,7 +178,9 @@ TEST_F(SyncSetUp, RunsAsThePageSaysAndTheServiceKeepsBothSidesInStep) {
     ProgramResult verify =
         shell("systemd-analyze verify --user " + units[0].string() + " " + units[1].string());
     EXPECT_EQ(verify.status, 0) << verify.out << verify.err;
-    EXPECT_EQ(verify.out + verify.err, "");
+    // A complaint about a unit names it.
+    EXPECT_EQ((verify.out + verify.err).find("quendle-sync"), std::string::npos)
+        << verify.out << verify.err;
 
     // What the timer starts: a card new on the server arrives, a change in
     // the card file leaves.

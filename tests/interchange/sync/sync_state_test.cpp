@@ -29,6 +29,23 @@ TEST(SyncState, AFileOfTheFirstVersionReadsWithoutStamps) {
               (SyncState{"/c/QUIL.DAT", {{"a.vcf", "a", 1, ann, 0}}}));
 }
 
+TEST(SyncState, ChangesAppendedTakeThePlaceOfTheEntriesTheyName) {
+    const cardfile::CardRecord ann("Adams"), bob("Brown"), cy("Cole");
+    const SyncedCard a{"a.vcf", "a", 1, ann, 1}, b{"b.vcf", "b", 2, bob, 2};
+    std::string text = formatSyncState(SyncState{"/c/QUIL.DAT", {a, b}});
+    const SyncedCard newA{"a.vcf", "a", 9, cy, 9}, c{"c.vcf", "c", 3, cy, 3};
+    text += formatSyncChanges({&newA, &c}, {"b.vcf"});
+    text += formatSyncChanges({&b}, {"c.vcf", "x.vcf"});
+    EXPECT_EQ(parseSyncState(text, "state"), (SyncState{"/c/QUIL.DAT", {newA, b}, 6}));
+
+    // A sync killed while appending: its last line is cut short.
+    std::string cut = text + formatSyncChanges({&c}, {});
+    cut.pop_back();
+    EXPECT_EQ(parseSyncState(cut, "state"), (SyncState{"/c/QUIL.DAT", {newA, b}, 6}));
+    cut.resize(cut.size() - 20);
+    EXPECT_EQ(parseSyncState(cut, "state"), (SyncState{"/c/QUIL.DAT", {newA, b}, 6}));
+}
+
 TEST(SyncState, AMalformedFileIsRefusedWithItsLine) {
     std::string good = formatSyncState(
         SyncState{"/c/QUIL.DAT", {{"a.vcf", "a", 1, cardfile::CardRecord("Adams"), 2}}});
@@ -52,6 +69,9 @@ TEST(SyncState, AMalformedFileIsRefusedWithItsLine) {
         {good + "../a.vcf a 1 2 " + record, 4},                    // not a plain name
         {good + "a.txt a 1 2 " + record, 4},                       // not a vCard file
         {good + "a%2.vcf a 1 2 " + record, 4},                     // a broken escape
+        {good + " + a.vcf a 1 " + record, 4},                      // an appended entry cut
+        {good + " * a.vcf\n", 4},                                  // an unknown change
+        {good + " - a.vcf\n" + "b.vcf b 1 2 " + record, 5},        // an entry after a change
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
