@@ -1,4 +1,3 @@
-#include "platform/screen/cp437.h"
 #include "interchange/card_sync.h"
 
 #include <fcntl.h>
@@ -17,18 +16,21 @@
 #include "cardfile/open_for_change.h"
 #include "cardfile/record_reader.h"
 #include "cardfile/stale_temporaries.h"
-#include "interchange/text/card_text.h"
+#include "interchange/formats/foreign_card_file.h"
 #include "interchange/formats/vcard/card_uid.h"
-#include "interchange/text/file_text.h"
-#include "interchange/summary.h"
-#include "interchange/vdir/sync_plan.h"
-#include "interchange/vdir/sync_state.h"
 #include "interchange/formats/vcard/vcard.h"
 #include "interchange/formats/vcard/vcard_update.h"
+#include "interchange/summary.h"
+#include "interchange/text/card_text.h"
+#include "interchange/text/file_text.h"
+#include "interchange/text/text_scan.h"
+#include "interchange/vdir/sync_plan.h"
+#include "interchange/vdir/sync_state.h"
 #include "interchange/vdir/vdir.h"
 #include "platform/os/dos_names.h"
 #include "platform/os/error.h"
 #include "platform/os/owned_fd.h"
+#include "platform/screen/cp437.h"
 #include "platform/screen/cp437_encoder.h"
 
 namespace quendle::interchange {
@@ -46,7 +48,7 @@ class Refusal : public std::runtime_error {
 struct VdirContents {
     std::vector<VdirCard> cards;
     std::vector<MappingCounts> counts;
-    std::vector<std::string> losses;  // each card's, when asked for
+    std::vector<std::string> losses;                           // each card's, when asked for
     std::unordered_map<std::string_view, std::size_t> byHref;  // views of the cards' hrefs
 
     const VdirCard* find(std::string_view href) const {
@@ -141,6 +143,8 @@ std::vector<cardfile::CardRecord> cardsOf(const cardfile::OpenCardFile& file) {
     std::vector<cardfile::CardRecord> cards;
     cards.reserve(static_cast<std::size_t>(
         cardfile::cardCountForLength(static_cast<std::uint64_t>(file.seen.st_size))));
+    // From the start, whatever was read or written through the descriptor.
+    if (::lseek(file.fd.get(), 0, SEEK_SET) != 0) platform::throwErrno(file.path.string());
     cardfile::RecordReader reader(file.fd.get(), cardfile::RecordReader::LastFragment::Counted);
     cardfile::CardRecord card;
     cardfile::RecordReader::Status status;
@@ -160,6 +164,33 @@ void writeCardFile(const cardfile::OpenCardFile& file, const SyncPlan& plan) {
     }
     platform::OwnedFd written(cardfile::rewriteInNameOrder(file.fd.get(), file.path, plan.edit,
                                                            cardfile::SourceOrder::Unknown));
+}
+
+// Before a sync, a card whose name begins with blanks (which the pack would
+// drop as an empty card) has them dropped in the card file, as Add and Modify
+// drop them now; a card with no name at all stays out of the sync and is
+// named by its place. Returns whether the card file was rewritten.
+// The file is read from then on through the new file's descriptor.
+bool settleNames(cardfile::OpenCardFile& file, const std::vector<cardfile::CardRecord>& cards,
+                 const fs::path& named, std::ostream& err) {
+    cardfile::CardFileEdit edit;
+    bool unblanked = false;
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        const cardfile::CardRecord& card = cards[i];
+        const auto place = static_cast<std::int64_t>(i + 1);
+        if (isNameless(card)) {
+            err << "cardport: " << named.string() << ": card " << place
+                << ": no name, left out\n";
+        } else if (card.kind() == cardfile::RecordKind::Empty && !isBlank(card.field(cardfile::Field::Name))) {
+            edit.replace(card, place, withNameUnblanked(card));
+            unblanked = true;
+        }
+    }
+    if (!unblanked) return false;
+    file.fd = platform::OwnedFd(cardfile::rewriteInNameOrder(file.fd.get(), file.path, edit,
+                                                             cardfile::SourceOrder::Unknown));
+    if (::fstat(file.fd.get(), &file.seen) != 0) platform::throwErrno(file.path.string());
+    return true;
 }
 
 // The state as the sync leaves it: the entries changed appended to the file,
@@ -204,8 +235,9 @@ void carryOut(SyncPlan& plan, const cardfile::OpenCardFile& cardFile, const fs::
     const std::time_t now = std::time(nullptr);
     for (const VcardWrite& write : plan.writes) {
         std::string bytes = writtenOver(vdir, write, seen, now);
-        written[write.href] = {contentHash(bytes), replacements.add(write.href, bytes,
-                                                                    seen.find(write.href) != nullptr)};
+        written[write.href] = {
+            contentHash(bytes),
+            replacements.add(write.href, bytes, seen.find(write.href) != nullptr)};
     }
     replacements.commit();
     for (const std::string& href : plan.removals) {
@@ -228,7 +260,8 @@ void reportCards(const SyncPlan& plan, const VdirContents& vdir, const SyncState
     std::unordered_map<std::string_view, const SyncedCard*> before;
     for (const SyncedCard& card : lastState.cards) before.emplace(card.href, &card);
     auto nameOf = [](const cardfile::CardRecord& record) {
-        return platform::cp437TextToUtf8(cardfile::trimTrailingSpaces(record.field(cardfile::Field::Name)));
+        return platform::cp437TextToUtf8(
+            cardfile::trimTrailingSpaces(record.field(cardfile::Field::Name)));
     };
     const std::string cardFile = cardPath.string();
     for (const std::string& href : plan.taken) {
@@ -295,20 +328,22 @@ int syncCardFile(std::string_view cardFileName, const fs::path& vdir, bool verbo
                  std::ostream& err) {
     cardFileName = cardfile::trimBlanks(cardFileName);
     if (cardFileName.empty()) throw Refusal("no card file named");
+    refuseForeignCardFile(platform::resolveDosName(cardFileName));
     prepareVdir(vdir);
     SyncState state = readState(vdir);
     const fs::path named = platform::resolveDosName(cardFileName);
     // Opened, locked and read before anything is written; a pairing refused
     // leaves the card file as it was.
-    const cardfile::OpenCardFile cardFile =
+    cardfile::OpenCardFile cardFile =
         cardfile::openForChange(cardFileName, cardfile::kUtilityChange);
     const std::string absoluteCardPath = cardFile.path.string();
     if (!state.cardFile.empty() && state.cardFile != absoluteCardPath) {
-        throw Refusal(vdir.string() + " is kept in step with " + state.cardFile +
-                      ", not with " + absoluteCardPath + " (remove " +
-                      (vdir / kSyncStateName).string() + " to pair them afresh)");
+        throw Refusal(vdir.string() + " is kept in step with " + state.cardFile + ", not with " +
+                      absoluteCardPath + " (remove " + (vdir / kSyncStateName).string() +
+                      " to pair them afresh)");
     }
-    const std::vector<cardfile::CardRecord> cards = cardsOf(cardFile);
+    std::vector<cardfile::CardRecord> cards = cardsOf(cardFile);
+    if (settleNames(cardFile, cards, named, err)) cards = cardsOf(cardFile);
     if (!cardFile.existed && !state.cards.empty()) {
         // An empty card file would take every card off the other side.
         throw Refusal(named.string() + ": the card file is gone; " + vdir.string() +
