@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "platform/os/owned_fd.h"
+#include "platform/os/descriptor_io.h"
 
 namespace quendle::cardfile {
 
@@ -88,7 +89,7 @@ bool hasTemporaryName(const std::string& name) {
 
 std::string lockFileText(int fd) {
     char text[4608];
-    ssize_t got = ::pread(fd, text, sizeof text, 0);
+    ssize_t got = platform::readAt(fd, text, sizeof text, 0);
     return got > 0 ? std::string(text, static_cast<std::size_t>(got)) : std::string();
 }
 

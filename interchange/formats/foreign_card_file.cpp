@@ -10,6 +10,7 @@
 #include "interchange/formats/format.h"
 #include "platform/os/owned_fd.h"
 #include "platform/os/trusted_links.h"
+#include "platform/os/descriptor_io.h"
 
 namespace quendle::interchange {
 
@@ -30,10 +31,7 @@ bool lineEndInNames(std::string_view start) {
 
 void refuseForeignCardFile(int fd, const std::string& name) {
     char bytes[kRecords * cardfile::kRecordSize];
-    ssize_t n;
-    do {
-        n = ::pread(fd, bytes, sizeof bytes, 0);
-    } while (n < 0 && errno == EINTR);
+    const ssize_t n = platform::readAt(fd, bytes, sizeof bytes, 0);
     if (n <= 0) return;
     const std::string_view start(bytes, static_cast<std::size_t>(n));
     if (!lineEndInNames(start)) return;
