@@ -1,20 +1,13 @@
 #include "interchange/card_merge.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <memory_resource>
-#include <system_error>
+#include <cstdint>
 #include <unordered_map>
-#include <unordered_set>
+#include <vector>
 
-#include "cardfile/card_file_lock.h"
 #include "cardfile/card_file_rewrite.h"
+#include "cardfile/open_for_change.h"
 #include "cardfile/record_reader.h"
-#include "platform/os/dos_names.h"
 #include "platform/os/owned_fd.h"
-#include "platform/os/replacement_file.h"
 
 namespace quendle::interchange {
 
@@ -55,70 +48,83 @@ public:
     }
 
 private:
-    CardRecord cardAt(std::int64_t number) const {
-        CardRecord card;
-        const auto offset =
-            static_cast<off_t>(number * static_cast<std::int64_t>(cardfile::kRecordSize));
-        std::size_t done = 0;
-        while (done < cardfile::kRecordSize) {
-            const ssize_t n = ::pread(fd_, card.data() + done, cardfile::kRecordSize - done,
-                                      offset + static_cast<off_t>(done));
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) platform::throwErrno("card file");
-            if (n == 0) break;
-            done += static_cast<std::size_t>(n);
-        }
-        return card;
-    }
+    CardRecord cardAt(std::int64_t number) const { return cardfile::readCardAt(fd_, number); }
 
     int fd_;
     std::unordered_multimap<std::size_t, std::int64_t> byHash_;
 };
 
+// The cards added so far, found by a hash of their bytes: an open table of
+// places in the edit's store, at least twice as large as the cards it can
+// be given, so that a look-up touches one or two slots side by side.
+class AddedCards {
+public:
+    AddedCards(const cardfile::CardFileEdit& edit, std::size_t most) : edit_(edit) {
+        std::size_t size = 16;
+        while (size < 2 * most) size *= 2;
+        slots_.assign(size, Slot{});
+        mask_ = size - 1;
+    }
+
+    bool contains(const CardRecord& card, std::size_t hash) const {
+        const auto tag = static_cast<std::uint32_t>(hash >> 32);
+        for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+            const Slot& slot = slots_[i];
+            if (slot.place == 0) return false;
+            if (slot.tag == tag && *edit_.card(slot.place - 1) == card) return true;
+        }
+    }
+
+    // The card at `place` in the edit's store, not there yet.
+    void insert(std::size_t hash, std::size_t place) {
+        std::size_t i = hash & mask_;
+        while (slots_[i].place != 0) i = (i + 1) & mask_;
+        slots_[i] = {static_cast<std::uint32_t>(hash >> 32), static_cast<std::uint32_t>(place + 1)};
+    }
+
+private:
+    struct Slot {
+        std::uint32_t tag = 0;    // the hash's high half, to pass most cards unread
+        std::uint32_t place = 0;  // in the edit's store, from 1; 0 for none
+    };
+
+    const cardfile::CardFileEdit& edit_;
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+};
+
 }  // namespace
 
 MergeCounts mergeIntoCardFile(const std::filesystem::path& name, CardBatch incoming) {
-    std::filesystem::path path = platform::resolveDosName(name.string());
-    // A symbolic link stays: the file it leads to is locked and replaced.
-    std::error_code linkError;
-    if (auto real = std::filesystem::canonical(path, linkError); !linkError) path = real;
-    auto lock = cardfile::CardFileLock::acquire(path, cardfile::kUtilityLockPatience);
-    platform::OwnedFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    const bool missing = file.get() < 0 && errno == ENOENT;
-    if (file.get() < 0 && !missing) platform::throwErrno(path.string());
-    // A card file that is not there yet is read as an empty one.
-    platform::OwnedFd source(missing ? ::open("/dev/null", O_RDONLY | O_CLOEXEC) : -1);
-    const int sourceFd = missing ? source.get() : file.get();
-    if (sourceFd < 0) platform::throwErrno(path.string());
+    const cardfile::OpenCardFile file =
+        cardfile::openForChange(name.string(), cardfile::kUtilityChange);
+    const int sourceFd = file.fd.get();
 
     MergeCounts counts;
     cardfile::CardFileEdit edit;
     edit.reserve(incoming.size());
     {
         const CardsPresent present(sourceFd);
-        // Its entries come from one arena, given back whole: no allocation each.
-        std::pmr::monotonic_buffer_resource arena;
-        std::pmr::unordered_set<std::string_view> added(&arena);
-        added.reserve(incoming.size());
-        for (std::size_t i = 0; i < incoming.size(); ++i) {
-            const CardRecord& card = incoming[i];
-            if (present.contains(card) || added.contains(card.bytes())) {
+        AddedCards added(edit, incoming.size());
+        // The edit's store, reserved whole, keeps its cards in place: the
+        // table looks at the edit's copies, and the batch goes as it is passed.
+        incoming.drain([&](const CardRecord& card) {
+            const std::size_t hash = hashOf(card);
+            if (present.contains(card) || added.contains(card, hash)) {
                 ++counts.alreadyPresent;
             } else {
-                added.insert(card.bytes());
                 edit.add(card);
+                added.insert(hash, edit.changes().back().updated);
                 ++counts.added;
             }
-        }
+        });
     }
-    incoming = {};
     if (counts.added > 0) {
-        platform::OwnedFd written(
-            cardfile::rewriteInNameOrder(sourceFd, path, edit, cardfile::SourceOrder::Unknown));
-    } else if (missing) {
+        platform::OwnedFd written(cardfile::rewriteInNameOrder(sourceFd, file.path, edit,
+                                                               cardfile::SourceOrder::Unknown));
+    } else if (!file.existed) {
         // Nothing to write but the card file named, made as an empty one.
-        platform::ReplacementFile empty(platform::directoryOf(path));
-        empty.commit(path);
+        cardfile::writeEmptyCardFile(file.path);
     }
     return counts;
 }

@@ -1,4 +1,3 @@
-#include "platform/screen/cp437.h"
 #include "interchange/card_sync.h"
 
 #include <fcntl.h>
@@ -13,23 +12,25 @@
 #include <unordered_map>
 #include <vector>
 
-#include "cardfile/card_file.h"
-#include "cardfile/card_file_lock.h"
 #include "cardfile/card_file_rewrite.h"
+#include "cardfile/open_for_change.h"
+#include "cardfile/record_reader.h"
 #include "cardfile/stale_temporaries.h"
-#include "interchange/text/card_text.h"
+#include "interchange/formats/foreign_card_file.h"
 #include "interchange/formats/vcard/card_uid.h"
-#include "interchange/text/file_text.h"
-#include "interchange/summary.h"
-#include "interchange/vdir/sync_plan.h"
-#include "interchange/vdir/sync_state.h"
 #include "interchange/formats/vcard/vcard.h"
 #include "interchange/formats/vcard/vcard_update.h"
+#include "interchange/summary.h"
+#include "interchange/text/card_text.h"
+#include "interchange/text/file_text.h"
+#include "interchange/text/text_scan.h"
+#include "interchange/vdir/sync_plan.h"
+#include "interchange/vdir/sync_state.h"
 #include "interchange/vdir/vdir.h"
 #include "platform/os/dos_names.h"
 #include "platform/os/error.h"
 #include "platform/os/owned_fd.h"
-#include "platform/os/replacement_file.h"
+#include "platform/screen/cp437.h"
 #include "platform/screen/cp437_encoder.h"
 
 namespace quendle::interchange {
@@ -47,7 +48,7 @@ class Refusal : public std::runtime_error {
 struct VdirContents {
     std::vector<VdirCard> cards;
     std::vector<MappingCounts> counts;
-    std::vector<std::string> losses;  // each card's, when asked for
+    std::vector<std::string> losses;                           // each card's, when asked for
     std::unordered_map<std::string_view, std::size_t> byHref;  // views of the cards' hrefs
 
     const VdirCard* find(std::string_view href) const {
@@ -135,44 +136,61 @@ std::string writtenOver(const fs::path& vdir, const VcardWrite& write, const Vdi
                         write.previous.value_or(old->record), write.record, write.uid, now);
 }
 
-// The card file as the card manager counts it: a last fragment of 76 bytes
-// or more is a card, completed with blanks.
-std::vector<cardfile::CardRecord> cardsOf(std::string_view bytes) {
+// The card file as it is, read under its lock through the descriptor the
+// open handed out; one that is missing reads as empty and is made so. A
+// last fragment of 76 bytes or more is a card, as the card manager counts it.
+std::vector<cardfile::CardRecord> cardsOf(const cardfile::OpenCardFile& file) {
     std::vector<cardfile::CardRecord> cards;
-    auto count = static_cast<std::size_t>(cardfile::cardCountForLength(bytes.size()));
-    cards.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        cards.emplace_back(
-            bytes.substr(std::min(bytes.size(), i * cardfile::kRecordSize), cardfile::kRecordSize));
+    cards.reserve(static_cast<std::size_t>(
+        cardfile::cardCountForLength(static_cast<std::uint64_t>(file.seen.st_size))));
+    // From the start, whatever was read or written through the descriptor.
+    if (::lseek(file.fd.get(), 0, SEEK_SET) != 0) platform::throwErrno(file.path.string());
+    cardfile::RecordReader reader(file.fd.get(), cardfile::RecordReader::LastFragment::Counted);
+    cardfile::CardRecord card;
+    cardfile::RecordReader::Status status;
+    while ((status = reader.next(card)) == cardfile::RecordReader::Status::Record) {
+        cards.push_back(card);
+    }
+    if (status == cardfile::RecordReader::Status::Failed) {
+        throw platform::errorFromErrno(reader.error(), file.path.string());
     }
     return cards;
 }
 
-// The card file as it is, read under its lock; one that is missing reads as
-// empty and is made so.
-struct CardFileRead {
-    std::vector<cardfile::CardRecord> cards;
-    bool missing = false;
-};
-
-CardFileRead readCardFile(const fs::path& path) {
-    CardFileRead read;
-    std::error_code ec;
-    read.missing = !fs::exists(path, ec);
-    if (!read.missing) read.cards = cardsOf(FileText(path).text());
-    return read;
-}
-
-void writeCardFile(const fs::path& path, const CardFileRead& read, const SyncPlan& plan) {
+void writeCardFile(const cardfile::OpenCardFile& file, const SyncPlan& plan) {
     if (!plan.cardsChanged) {
-        if (read.missing) platform::ReplacementFile(platform::directoryOf(path)).commit(path);
+        if (!file.existed) cardfile::writeEmptyCardFile(file.path);
         return;
     }
-    platform::OwnedFd source(
-        ::open(read.missing ? "/dev/null" : path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (source.get() < 0) platform::throwErrno(path.string());
-    platform::OwnedFd written(cardfile::rewriteInNameOrder(source.get(), path, plan.edit,
+    platform::OwnedFd written(cardfile::rewriteInNameOrder(file.fd.get(), file.path, plan.edit,
                                                            cardfile::SourceOrder::Unknown));
+}
+
+// Before a sync, a card whose name begins with blanks (which the pack would
+// drop as an empty card) has them dropped in the card file, as Add and Modify
+// drop them now; a card with no name at all stays out of the sync and is
+// named by its place. Returns whether the card file was rewritten.
+// The file is read from then on through the new file's descriptor.
+bool settleNames(cardfile::OpenCardFile& file, const std::vector<cardfile::CardRecord>& cards,
+                 const fs::path& named, std::ostream& err) {
+    cardfile::CardFileEdit edit;
+    bool unblanked = false;
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        const cardfile::CardRecord& card = cards[i];
+        const auto place = static_cast<std::int64_t>(i + 1);
+        if (isNameless(card)) {
+            err << "cardport: " << named.string() << ": card " << place
+                << ": no name, left out\n";
+        } else if (card.kind() == cardfile::RecordKind::Empty && !isBlank(card.field(cardfile::Field::Name))) {
+            edit.replace(card, place, withNameUnblanked(card));
+            unblanked = true;
+        }
+    }
+    if (!unblanked) return false;
+    file.fd = platform::OwnedFd(cardfile::rewriteInNameOrder(file.fd.get(), file.path, edit,
+                                                             cardfile::SourceOrder::Unknown));
+    if (::fstat(file.fd.get(), &file.seen) != 0) platform::throwErrno(file.path.string());
+    return true;
 }
 
 // The state as the sync leaves it: the entries changed appended to the file,
@@ -208,18 +226,18 @@ void writeState(const fs::path& vdir, const SyncState& state, const SyncState& l
 }
 
 // Carries out the plan: the card file, then the vdir, then the state.
-void carryOut(SyncPlan& plan, const fs::path& cardPath, const CardFileRead& cardFile,
-              const fs::path& vdir, const VdirContents& seen, const SyncState& lastState,
-              const std::string& absoluteCardPath) {
-    writeCardFile(cardPath, cardFile, plan);
+void carryOut(SyncPlan& plan, const cardfile::OpenCardFile& cardFile, const fs::path& vdir,
+              const VdirContents& seen, const SyncState& lastState) {
+    writeCardFile(cardFile, plan);
     // Each file written: the hash of its bytes and its stamp.
     std::unordered_map<std::string, std::pair<std::uint64_t, std::uint64_t>> written;
     FileReplacements replacements(vdir);
     const std::time_t now = std::time(nullptr);
     for (const VcardWrite& write : plan.writes) {
         std::string bytes = writtenOver(vdir, write, seen, now);
-        written[write.href] = {contentHash(bytes), replacements.add(write.href, bytes,
-                                                                    seen.find(write.href) != nullptr)};
+        written[write.href] = {
+            contentHash(bytes),
+            replacements.add(write.href, bytes, seen.find(write.href) != nullptr)};
     }
     replacements.commit();
     for (const std::string& href : plan.removals) {
@@ -231,7 +249,7 @@ void carryOut(SyncPlan& plan, const fs::path& cardPath, const CardFileRead& card
         auto found = written.find(synced.href);
         if (found != written.end()) std::tie(synced.fileHash, synced.stamp) = found->second;
     }
-    SyncState state{absoluteCardPath, std::move(plan.state)};
+    SyncState state{cardFile.path.string(), std::move(plan.state)};
     writeState(vdir, state, lastState);
 }
 
@@ -242,7 +260,8 @@ void reportCards(const SyncPlan& plan, const VdirContents& vdir, const SyncState
     std::unordered_map<std::string_view, const SyncedCard*> before;
     for (const SyncedCard& card : lastState.cards) before.emplace(card.href, &card);
     auto nameOf = [](const cardfile::CardRecord& record) {
-        return platform::cp437TextToUtf8(cardfile::trimTrailingSpaces(record.field(cardfile::Field::Name)));
+        return platform::cp437TextToUtf8(
+            cardfile::trimTrailingSpaces(record.field(cardfile::Field::Name)));
     };
     const std::string cardFile = cardPath.string();
     for (const std::string& href : plan.taken) {
@@ -309,23 +328,23 @@ int syncCardFile(std::string_view cardFileName, const fs::path& vdir, bool verbo
                  std::ostream& err) {
     cardFileName = cardfile::trimBlanks(cardFileName);
     if (cardFileName.empty()) throw Refusal("no card file named");
+    refuseForeignCardFile(platform::resolveDosName(cardFileName));
     prepareVdir(vdir);
     SyncState state = readState(vdir);
     const fs::path named = platform::resolveDosName(cardFileName);
-    // A symbolic link stays: the file it leads to is locked and replaced.
-    fs::path cardPath = fs::absolute(named).lexically_normal();
-    std::error_code linkError;
-    if (auto real = fs::weakly_canonical(cardPath, linkError); !linkError) cardPath = real;
-    const std::string absoluteCardPath = cardPath.string();
+    // Opened, locked and read before anything is written; a pairing refused
+    // leaves the card file as it was.
+    cardfile::OpenCardFile cardFile =
+        cardfile::openForChange(cardFileName, cardfile::kUtilityChange);
+    const std::string absoluteCardPath = cardFile.path.string();
     if (!state.cardFile.empty() && state.cardFile != absoluteCardPath) {
-        throw Refusal(vdir.string() + " is kept in step with " + state.cardFile +
-                      ", not with " + absoluteCardPath + " (remove " +
-                      (vdir / kSyncStateName).string() + " to pair them afresh)");
+        throw Refusal(vdir.string() + " is kept in step with " + state.cardFile + ", not with " +
+                      absoluteCardPath + " (remove " + (vdir / kSyncStateName).string() +
+                      " to pair them afresh)");
     }
-    cardfile::CardFileLock lock =
-        cardfile::CardFileLock::acquire(cardPath, cardfile::kUtilityLockPatience);
-    CardFileRead cardFile = readCardFile(cardPath);
-    if (cardFile.missing && !state.cards.empty()) {
+    std::vector<cardfile::CardRecord> cards = cardsOf(cardFile);
+    if (settleNames(cardFile, cards, named, err)) cards = cardsOf(cardFile);
+    if (!cardFile.existed && !state.cards.empty()) {
         // An empty card file would take every card off the other side.
         throw Refusal(named.string() + ": the card file is gone; " + vdir.string() +
                       " was kept in step with it");
@@ -337,8 +356,8 @@ int syncCardFile(std::string_view cardFileName, const fs::path& vdir, bool verbo
                       counted(static_cast<std::int64_t>(state.cards.size()), "card", "cards") +
                       " (remove " + (vdir / kSyncStateName).string() + " to sync afresh)");
     }
-    SyncPlan plan = planSync(cardFile.cards, state.cards, contents.cards, randomUuid);
-    carryOut(plan, cardPath, cardFile, vdir, contents, state, absoluteCardPath);
+    SyncPlan plan = planSync(cards, state.cards, contents.cards, randomUuid);
+    carryOut(plan, cardFile, vdir, contents, state);
     if (verbose) reportCards(plan, contents, state, named, vdir, err);
     report(plan, contents, named, vdir, err);
     return 0;
