@@ -26,7 +26,17 @@ void requireUtf8(std::string_view text, std::string_view source, std::size_t fir
     const auto length = static_cast<std::int64_t>(text.size());
     std::int64_t i = 0;
     while (i < length) {
-        // The common case, ASCII without NUL, is passed over eight bytes at a time.
+        // The common case, ASCII without NUL, is passed over sixteen or eight
+        // bytes at a time.
+#if defined(__SSE2__)
+        if (i + 16 <= length) {
+            const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+            if (_mm_movemask_epi8(_mm_or_si128(w, _mm_cmpeq_epi8(w, _mm_setzero_si128()))) == 0) {
+                i += 16;
+                continue;
+            }
+        }
+#endif
         if (i + 8 <= length) {
             const std::uint64_t w = word::load(text.data() + i);
             if (((w & word::kHighBits) | word::zeroLanes(w)) == 0) {

@@ -10,6 +10,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quendle::interchange {
 
 // The position of the first byte of `text` that is one of `set`, or npos.
@@ -47,6 +51,17 @@ inline std::uint64_t lanesEqual(std::uint64_t w, char c) {
 // The position of the first `a` or `b` in `text`, or npos.
 inline std::size_t findEither(std::string_view text, char a, char b) {
     std::size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time where the machine compares them at once.
+    const __m128i wantA = _mm_set1_epi8(a);
+    const __m128i wantB = _mm_set1_epi8(b);
+    for (; i + 16 <= text.size(); i += 16) {
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        const int hits = _mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(w, wantA), _mm_cmpeq_epi8(w, wantB)));
+        if (hits != 0) return i + static_cast<std::size_t>(__builtin_ctz(hits));
+    }
+#endif
     for (; i + 8 <= text.size(); i += 8) {
         const std::uint64_t w = word::load(text.data() + i);
         if (word::lanesEqual(w, a) | word::lanesEqual(w, b)) break;

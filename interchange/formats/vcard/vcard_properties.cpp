@@ -60,12 +60,28 @@ constexpr bool sameName(std::string_view a, std::string_view capitals) {
     return true;
 }
 
-constexpr auto kKeys = [] {
-    std::array<std::uint64_t, kRows.size()> keys{};
+// The rows of names up to eight bytes, by their key: an open table four
+// times as large as the rows, so that a look-up mostly reads one slot.
+constexpr std::size_t kSlots = 64;
+constexpr std::size_t slotOf(std::uint64_t k) {
+    return static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ULL) >> 58);
+}
+struct Slot {
+    std::uint64_t key = 0;  // 0 for none: no name is empty
+    std::uint8_t size = 0;
+    std::uint8_t row = 0;
+};
+constexpr auto kTable = [] {
+    std::array<Slot, kSlots> slots{};
     for (std::size_t i = 0; i < kRows.size(); ++i) {
-        keys[i] = kRows[i].name.size() <= 8 ? key(kRows[i].name) : 0;
+        if (kRows[i].name.size() > 8) continue;
+        const std::uint64_t k = key(kRows[i].name);
+        std::size_t at = slotOf(k);
+        while (slots[at].key != 0) at = (at + 1) % kSlots;
+        slots[at] = {k, static_cast<std::uint8_t>(kRows[i].name.size()),
+                     static_cast<std::uint8_t>(i)};
     }
-    return keys;
+    return slots;
 }();
 
 }  // namespace
@@ -77,8 +93,10 @@ std::span<const VcardPropertyRow> vcardProperties() {
 VcardProperty vcardPropertyNamed(std::string_view name) {
     if (name.size() <= 8) {
         const std::uint64_t k = key(name);
-        for (std::size_t i = 0; i < kRows.size(); ++i) {
-            if (kKeys[i] == k && kRows[i].name.size() == name.size()) return kRows[i].property;
+        for (std::size_t at = slotOf(k); kTable[at].key != 0; at = (at + 1) % kSlots) {
+            if (kTable[at].key == k && kTable[at].size == name.size()) {
+                return kRows[kTable[at].row].property;
+            }
         }
         return P::Other;
     }

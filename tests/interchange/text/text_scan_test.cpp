@@ -11,8 +11,8 @@ namespace {
 
 TEST(TextScan, EveryByteInEveryPlace) {
     for (int byte = 0; byte < 256; ++byte) {
-        for (std::size_t place = 0; place < 19; ++place) {
-            std::string text(19, 'a');
+        for (std::size_t place = 0; place < 27; ++place) {
+            std::string text(27, 'a');
             text[place] = static_cast<char>(byte);
             const bool printable = byte >= 0x20 && byte < 0x7F;
             EXPECT_EQ(allPrintableAscii(text), printable) << byte << " at " << place;
@@ -26,6 +26,7 @@ TEST(TextScan, EveryByteInEveryPlace) {
 TEST(TextScan, TheFirstOfSeveral) {
     EXPECT_EQ(findEither("abcdefghij,k\\l,", '\\', ','), 10u);
     EXPECT_EQ(findEither("abcdefghijkl\\,", '\\', ','), 12u);
+    EXPECT_EQ(findEither("abc,defghijklmnop\\", '\\', ','), 3u);
     EXPECT_EQ(findEither("", '\\', ','), std::string_view::npos);
     EXPECT_TRUE(allPrintableAscii(""));
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "interchange/formats/vcard/vcard_properties.h"
+#include "interchange/formats/vcard/vcard_values.h"
 #include "interchange/text/parse_error.h"
 
 namespace quendle::interchange {
@@ -164,6 +166,41 @@ TEST(VcardReader, PropertyNamesAreKnownInAnyCaseAndOnlyWhole) {
         const auto card = onlyCard("BEGIN:VCARD\nVERSION:3.0\nFN:A\n" + c.line + "\nEND:VCARD\n");
         EXPECT_EQ(field(card, Field::Note), c.note) << c.line;
         EXPECT_EQ(card.notKept, c.notKept) << c.line;
+    }
+}
+
+TEST(VcardProperties, EveryRowIsFoundByItsWholeNameInAnyCase) {
+    for (const auto& row : vcardProperties()) {
+        std::string lower(row.name);
+        for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        EXPECT_EQ(vcardPropertyNamed(lower), row.property) << row.name;
+        EXPECT_EQ(vcardPropertyNamed(std::string(row.name) + '\0'), VcardProperty::Other)
+            << row.name;
+        EXPECT_EQ(vcardPropertyNamed(std::string(row.name) + 'X'), VcardProperty::Other)
+            << row.name;
+    }
+    EXPECT_EQ(vcardPropertyNamed(""), VcardProperty::Other);
+    EXPECT_EQ(vcardPropertyNamed(std::string(1, '\0')), VcardProperty::Other);
+}
+
+TEST(VcardValues, ComponentsSplitAtSemicolonsNotEscaped) {
+    struct Case {
+        std::string value;
+        std::vector<std::string> components;
+    } cases[] = {
+        {"", {""}},
+        {";;", {"", "", ""}},
+        {"a\\;b;c", {"a;b", "c"}},
+        {"a\\\\;b", {"a\\", "b"}},
+        {"a\\", {"a\\"}},
+        {"0123456789abcdef\\;ghijklmnopqrstuv;w", {"0123456789abcdef;ghijklmnopqrstuv", "w"}},
+        {"0123456789abcde\\;f;g\\", {"0123456789abcde;f", "g\\"}},
+    };
+    std::vector<std::string> into;
+    for (const auto& c : cases) {
+        const std::size_t count = splitComponents(c.value, std::nullopt, into);
+        EXPECT_EQ(std::vector<std::string>(into.begin(), into.begin() + count), c.components)
+            << c.value;
     }
 }
 
