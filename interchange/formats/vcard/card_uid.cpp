@@ -25,11 +25,13 @@ std::string uuidText(UuidBytes bytes, unsigned version) {
     bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | (version << 4));
     bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
     constexpr char kHex[] = "0123456789abcdef";
-    std::string uid;
+    // Written in place: the string is made once, its 36 bytes within its own room.
+    std::string uid(36, '-');
+    std::size_t at = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) uid += '-';
-        uid += kHex[bytes[i] >> 4];
-        uid += kHex[bytes[i] & 0x0F];
+        if (i == 4 || i == 6 || i == 8 || i == 10) ++at;
+        uid[at++] = kHex[bytes[i] >> 4];
+        uid[at++] = kHex[bytes[i] & 0x0F];
     }
     return uid;
 }

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "interchange/formats/vcard/card_uid.h"
 #include "interchange/formats/vcard/vcard_properties.h"
 #include "interchange/formats/vcard/vcard_values.h"
 #include "interchange/text/parse_error.h"
@@ -202,6 +204,15 @@ TEST(VcardValues, ComponentsSplitAtSemicolonsNotEscaped) {
         EXPECT_EQ(std::vector<std::string>(into.begin(), into.begin() + count), c.components)
             << c.value;
     }
+}
+
+TEST(CardUid, TheUsualHexFormWithItsVersionAndVariant) {
+    const std::regex form8("[0-9a-f]{8}-[0-9a-f]{4}-8[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+    const std::regex form4("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+    EXPECT_TRUE(std::regex_match(cardUid("Lee, Ann", 0), form8)) << cardUid("Lee, Ann", 0);
+    EXPECT_EQ(cardUid("Lee, Ann", 0), cardUid("Lee, Ann", 0));
+    EXPECT_NE(cardUid("Lee, Ann", 0), cardUid("Lee, Ann", 1));
+    EXPECT_TRUE(std::regex_match(randomUuid(), form4));
 }
 
 TEST(VcardReader, ACardInsideACardOnAFoldedLine) {
