@@ -382,6 +382,23 @@ TEST(VcardWriter, WritesVersion40WithCrLf) {
               "FN:Kim Basinger\r\nN:Basinger;Kim;;;\r\nEND:VCARD\r\n");
 }
 
+TEST(VcardWriter, EveryByteInEveryPlaceOfALongTextAsAlone) {
+    // A byte alone is written one at a time; in a long text the plain runs
+    // are passed many at once.
+    for (int byte = 0; byte < 256; ++byte) {
+        std::string alone;
+        appendVcardText(alone, std::string(1, static_cast<char>(byte)));
+        for (std::size_t place = 0; place < 41; ++place) {
+            std::string text(41, 'a');
+            text[place] = static_cast<char>(byte);
+            std::string written = "x";
+            appendVcardText(written, text);
+            EXPECT_EQ(written, "x" + std::string(place, 'a') + alone + std::string(40 - place, 'a'))
+                << byte << " at " << place;
+        }
+    }
+}
+
 TEST(VcardWriter, LongLinesFoldAt75BytesBetweenCharacters) {
     // Forty box corners: three bytes each in UTF-8.
     const auto text = writeVcard(record({"Box", "", "", "", "", "", std::string(40, '\xc9')}), "u");
