@@ -87,9 +87,8 @@ TEST_F(OtherWriters, AnotherUsersLinkIsNotFollowed) {
 
         // divarn would lock the source beside the file the link leads to.
         ProgramResult split = runIn(shared_, "divarn", {"SRC.DAT", "ONE.DAT", "TWO.DAT", "M"});
-        EXPECT_NE(split.status, 0);
-        EXPECT_NE(split.err.find(std::string("SRC.DAT: ") + kRefused), std::string::npos)
-            << split.err;
+        EXPECT_EQ(split.status, 255);
+        EXPECT_TRUE(split.err.ends_with(std::string("\nSRC.DAT: ") + kRefused + "\n")) << split.err;
 
         expectOutsideUntouched();
         for (const char* name : {"cards.pdf", "out.vcf", "SRC.DAT"}) {
@@ -132,7 +131,8 @@ TEST_F(OtherWriters, SyncLeavesAnotherUsersLinkInAVdirAlone) {
         ASSERT_EQ(first.status, 0) << first.err;
         fs::path planted;
         for (const std::string& name : namesIn(vdir)) {
-            if (name.ends_with(".vcf") && readFile(vdir / name).find("ADAMS") != std::string::npos) {
+            if (name.ends_with(".vcf") &&
+                readFile(vdir / name).find("ADAMS") != std::string::npos) {
                 planted = vdir / name;
             }
         }
