@@ -135,6 +135,23 @@ bool noteInFolderLock(const platform::PendingName& copy) {
     return false;
 }
 
+// The first copy this process makes in a folder where it holds no lock (a
+// PDF's, an export's) first removes what the user's killed writers left
+// there, as taking a card file's lock does beside the card file.
+void sweepFolderOnce(const fs::path& folder) {
+    static std::mutex sweptMutex;
+    static std::vector<std::pair<dev_t, ino_t>> swept;
+    struct stat dir {};
+    if (::stat(folder.c_str(), &dir) != 0) return;
+    {
+        std::lock_guard guard(sweptMutex);
+        const std::pair<dev_t, ino_t> key{dir.st_dev, dir.st_ino};
+        if (std::find(swept.begin(), swept.end(), key) != swept.end()) return;
+        swept.push_back(key);
+    }
+    removeStaleTemporaries(folder);
+}
+
 // Elsewhere a copy takes a lock file of its own, ".QUXXXXXX.LCK", held from
 // before it has a name until it is in place, so that a kill leaves both for
 // the next writer to remove.
@@ -152,6 +169,7 @@ void noteCopy(const platform::PendingName& copy) {
     if (own == copyLocks.end()) {
         guard.unlock();
         if (noteInFolderLock(copy)) return;
+        sweepFolderOnce(platform::directoryOf(copy.path));
         try {
             CardFileLock lock = CardFileLock::acquire(copy.path, std::chrono::milliseconds(0));
             guard.lock();

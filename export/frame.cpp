@@ -6,6 +6,7 @@
 #include <optional>
 #include <system_error>
 
+#include "cardfile/card_file_lock.h"
 #include "export/console_input.h"
 #include "export/destination.h"
 #include "export/frame_screens.h"
@@ -164,6 +165,9 @@ int runFrame(const Program& program, int argc, char** argv) {
     // A closed pipe (a printer command that ended, a pager that quit) is a
     // failed write, not a killed program.
     ::signal(SIGPIPE, SIG_IGN);
+    // Every copy the run makes (a PDF's, a converted file's) is noted before
+    // it has a name, the printer's made before the source is opened included.
+    cardfile::noteEveryCopy();
     Run run(program, screen);
     try {
         return run.execute(argc, argv);

@@ -72,7 +72,6 @@ void Source::openFile(std::string_view name) {
     // A printer run may leave a copy beside the card file as any writer
     // there may: what the user's killed writers left is removed.
     cardfile::removeStaleTemporaries(platform::directoryOf(path));
-    cardfile::noteEveryCopy();
 }
 
 Source::~Source() {

@@ -16,6 +16,7 @@
 #include "platform/os/error.h"
 #include "platform/os/owned_fd.h"
 #include "platform/os/replacement_file.h"
+#include "platform/os/trusted_links.h"
 
 namespace quendle::interchange {
 
@@ -92,10 +93,9 @@ int runExport(const ExportRequest& request, int outputFd, std::ostream& err) {
             },
             err);
     } else {
-        // A symbolic link stays: the file it leads to is replaced.
-        std::error_code linkError;
-        fs::path destination = fs::canonical(*request.destination, linkError);
-        if (linkError) destination = *request.destination;
+        // A symbolic link stays: the file it leads to is replaced, when the
+        // link may be followed (platform/trusted_links.h).
+        fs::path destination = platform::followTrustedLinks(*request.destination);
         if (sameFile(destination, cardFile)) {
             err << "cardport: " << request.destination->string()
                 << ": the destination is the card file itself\n";

@@ -18,6 +18,7 @@
 #include "maint/split_target.h"
 #include "platform/os/dos_names.h"
 #include "platform/os/error.h"
+#include "platform/os/trusted_links.h"
 #include "platform/screen/cp437_encoder.h"
 
 namespace quendle::maint {
@@ -124,8 +125,11 @@ std::string summary(std::int64_t recordsRead, const SplitTarget& first, const Sp
 // made, since no program can change the source there either.
 std::optional<cardfile::CardFileLock> lockSource(std::string_view source) {
     try {
-        return cardfile::CardFileLock::acquire(platform::resolveDosName(source),
-                                               cardfile::kUtilityLockPatience);
+        // Beside the file a link leads to, as every writer of it locks it;
+        // a link that may not be followed is refused.
+        return cardfile::CardFileLock::acquire(
+            platform::followTrustedLinks(platform::resolveDosName(source)),
+            cardfile::kUtilityLockPatience);
     } catch (const cardfile::CardFileInUse&) {
         throw;
     } catch (const platform::Error& e) {

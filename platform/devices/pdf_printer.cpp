@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "platform/devices/pdf_renderer.h"
 #include "platform/devices/printer_target.h"
 #include "platform/os/replacement_file.h"
+#include "platform/os/trusted_links.h"
 #include "platform/os/user_notes.h"
 
 namespace quendle::platform {
@@ -86,7 +88,7 @@ public:
         // Made absolute now, so the job lands where it was asked for even if
         // the current directory changes before it ends.
         std::error_code failure;
-        file_ = fs::absolute(fs::path(file), failure);
+        named_ = fs::absolute(fs::path(file), failure);
         if (failure) throw printerError(code::kDeviceTimeout, target_, failure.value());
         requireReplaceable();
         failingAs([](int) { return code::kDeviceTimeout; },
@@ -115,9 +117,19 @@ public:
 
 private:
     // Only a regular file, or a name not there yet, is replaced by the PDF:
-    // a device, a FIFO or a socket (or a link to one) is a printer that
-    // cannot be reached, and stays as it is.
-    void requireReplaceable() const {
+    // a device, a FIFO or a socket (or a link to one), or a link that may
+    // not be followed, is a printer that cannot be reached, and stays as it
+    // is. A link that may be followed leads to the file replaced.
+    void requireReplaceable() {
+        try {
+            file_ = followTrustedLinks(named_);
+        } catch (const UntrustedLink& e) {
+            std::string_view reason = e.what();
+            reason.remove_prefix(std::min(reason.size(), named_.string().size() + 2));
+            throw printerError(code::kDeviceTimeout, target_, reason, 0);
+        } catch (const Error& e) {
+            throw printerError(code::kDeviceTimeout, target_, e.sysErrno());
+        }
         std::string kind = notARegularFile(file_);
         if (kind.empty()) return;
         throw printerError(code::kDeviceTimeout, target_,
@@ -136,6 +148,8 @@ private:
     }
 
     std::string target_;
+    // The file as named, and the file it leads to.
+    fs::path named_;
     fs::path file_;
     std::optional<ReplacementFile> replacement_;
 };

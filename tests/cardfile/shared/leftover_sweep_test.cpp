@@ -94,6 +94,44 @@ TEST_P(LeftoverSweep, AWriterKilledAtAnyFileCallLeavesNothingAfterTheNextRun) {
     EXPECT_GT(killed, 0);
 }
 
+// The PDF printer writes its copy beside the PDF, in a folder of its own here:
+// a pindrel killed at any call that makes, locks, names or notes that copy
+// leaves nothing there once the next run has printed. Only the printing
+// program is traced: the renderer it runs makes no file there.
+TEST(PdfLeftoverSweep, APrinterKilledAtAnyFileCallLeavesNothingAfterTheNextRun) {
+    if (!straceUsable()) GTEST_SKIP() << "strace cannot trace here";
+    const Strings calls = {"openat", "flock", "linkat", "fchmod", "fsync", "rename"};
+    const Strings printing = {"env", "QUENDLE_LPT1=pdf:../pdf/cards.pdf", "QUENDLE_PAPER=card"};
+    TempDir dir;
+    const fs::path cards = dir / "cards";
+    const fs::path pdf = dir / "pdf";
+    fs::create_directories(cards);
+    writeFile(cards / "QUIL.DAT", card("ADAMS ANN") + card("BROWN BOB"));
+    int killed = 0;
+    for (const std::string& call : calls) {
+        for (int n = 1;; ++n) {
+            SCOPED_TRACE("pindrel killed at " + call + " " + std::to_string(n));
+            fs::remove_all(pdf);
+            fs::create_directories(pdf);
+            Strings traced = printing;
+            traced.insert(traced.end(),
+                          {"strace", "-qq", "-o", "/dev/null", "-e",
+                           "inject=" + call + ":signal=KILL:when=" + std::to_string(n)});
+            ProgramResult cut = runIn(cards, "pindrel", {"QUIL.DAT"}, traced);
+            if (cut.status != 128 + SIGKILL) {
+                EXPECT_EQ(cut.status, 0) << cut.err;
+                break;  // ran to its end: every call swept
+            }
+            ++killed;
+            ProgramResult next = runIn(cards, "pindrel", {"QUIL.DAT"}, printing);
+            ASSERT_EQ(next.status, 0) << next.err;
+            EXPECT_EQ(namesIn(pdf), Strings{"cards.pdf"});
+            EXPECT_EQ(namesIn(cards), Strings{"QUIL.DAT"});
+        }
+    }
+    EXPECT_GT(killed, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Writers, LeftoverSweep,
     testing::Values(Writer{"trunsel", "trunsel", {"QUIL.DAT"}},
