@@ -469,7 +469,8 @@ private:
                 card_.notKept.push_back("NOTE");
         }
         out.counts.propertiesNotKept = static_cast<std::int64_t>(card_.notKept.size());
-        out.notKept = std::move(card_.notKept);
+        // Copied, in one allocation: the reader's list keeps its room for the next card.
+        out.notKept = card_.notKept;
         return out;
     }
 
