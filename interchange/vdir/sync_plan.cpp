@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <deque>
-#include <map>
-#include <optional>
 #include <span>
 #include <string_view>
 #include <tuple>
