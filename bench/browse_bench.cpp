@@ -63,6 +63,9 @@ void OutsideChange(benchmark::State& state) {
     std::size_t round = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        // The file the last round let go of is closed in the background,
+        // as it is in the seconds between changes in use.
+        m.session.cardFile.settle();
         fs::create_hard_link(versions[round++ % 2], step);
         fs::rename(step, dir.cardFile());
         state.ResumeTiming();

@@ -1,10 +1,11 @@
 // One card edit on QUIL.DAT in the current directory, by a headless card
 // manager, for bench/card_edits.sh: prints the edit's milliseconds and the
 // process's peak memory in KiB. Start-up is not timed. With "later", an
-// untimed Add comes first: the first change after opening a file also reads
-// it through once to make sure it is in name order, later ones do not. A
-// pause as short as any typing follows it, in which the file that Add
-// replaced is let go of in the background, as it is while a user types.
+// untimed Add comes first: the first change after opening a file checks that
+// it is in name order as it copies it (through a buffer), later ones copy in
+// the kernel. A pause as short as any typing follows it, in which the file
+// that Add replaced is let go of in the background, as it is while a user
+// types.
 //     card_edit_run add|modify|delete|find [later]
 #include <sys/resource.h>
 

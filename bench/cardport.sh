@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
-# Times cardport import and export of N contacts (default 100,000, about 30 MB
-# of vCards) side by side with cat of the same vCards to a file, and reports
-# the ratios and peak memory against the size of the vCard text.
-# Targets: export within 4x and import (which also sorts and writes the card
-# file to disk) within 8x of cat; peak memory under 2x the vCard text.
-# Run by hand: bench/cardport.sh [contacts]
+# Times cardport import and export of contacts as phones write them beside
+# cat of the same bytes and the peer's converter (abook --convert) in the same
+# run, at each size given (default 1,000, 100,000 and 1,000,000 contacts of
+# 220-350 bytes: a name with accents here and there, an organisation, two
+# typed numbers, an address, an e-mail, a folded note), and reports the ratios
+# and the peak memory of an import against the size of the vCard text.
+# Targets: import within 6x cat of its input and faster than the peer at every
+# size; export within 3x cat of its output; peak import memory under 1.5x the
+# vCard text.
+# Run by hand: bench/cardport.sh [contacts...]
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
-contacts="${1:-100000}"
+[ $# -gt 0 ] || set -- 1000 100000 1000000
 command -v /usr/bin/time >/dev/null || { apt-get update -q && apt-get install -y -q time; }
+command -v abook >/dev/null || { apt-get update -q && apt-get install -y -q abook; }
 cmake -S "$top" -B "$top/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$top/build/release" -j 6 --target cardport >/dev/null
 cardport="$top/build/release/bin/cardport"
@@ -16,32 +21,34 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-# Contacts as phones and servers write them: vCard 3.0, folded notes, groups,
-# escapes, a few letters outside ASCII; names in no order.
-awk -v n="$contacts" 'BEGIN {
-  srand(1)
-  split("Müller Smith Lee García Øster Brown Nguyen Dubois Kowalski Rossi", family, " ")
-  split("Ann Bob Chloé Dmitri Eva Farid Günter Hana Ivo Jürgen", given, " ")
-  for (i = 0; i < n; i++) {
-    f = family[int(rand() * 10) + 1]; g = given[int(rand() * 10) + 1]
-    printf "BEGIN:VCARD\r\nVERSION:3.0\r\n"
-    printf "UID:%08x-4e1c-4b7a-9d2f-%012d\r\n", i, i
-    printf "FN:%s %s %d\r\nN:%s;%s %d;;;\r\n", g, f, i, f, g, i
-    printf "item1.TEL;TYPE=CELL:+1 555 %04d\r\nTEL;TYPE=HOME,pref:+1 555 %04d\r\n", i % 10000, (i * 7) % 10000
-    printf "EMAIL;TYPE=INTERNET:%s.%d@example.org\r\n", tolower(g), i
-    printf "ADR;TYPE=HOME:;Apt %d;%d Main Street\\, Rear;Springfield;IL;62701;USA\r\n", i % 50, i % 1000
-    printf "NOTE:Met at the county fair in %d\\, likes tea\\; call before noon on week\r\n days please\r\n", 1990 + i % 30
-    printf "END:VCARD\r\n"
-  }
-}' > contacts.vcf
-size=$(stat -c %s contacts.vcf)
-echo "vCards: $contacts contacts, $size bytes"
+contacts() {  # N: vCard 3.0 as phones write them, names in no order
+  awk -v n="$1" 'BEGIN {
+    srand(1)
+    split("Müller Smith Lee García Øster Brown Nguyen Dubois Kowalski Rossi", family, " ")
+    split("Ann Bob Chloé Dmitri Eva Farid Günter Hana Ivo Jürgen", given, " ")
+    split("Acme Works;Globex;Initech;Umbrella Ltd;Stark & Co", org, ";")
+    for (i = 0; i < n; i++) {
+      f = family[int(rand() * 10) + 1]; g = given[int(rand() * 10) + 1]
+      printf "BEGIN:VCARD\r\nVERSION:3.0\r\n"
+      printf "FN:%s %s %d\r\nN:%s;%s %d;;;\r\nORG:%s\r\n", g, f, i, f, g, i, org[i % 5 + 1]
+      printf "TEL;TYPE=CELL:+1 555 %04d\r\nTEL;TYPE=HOME:(555) %04d\r\n", i % 10000, (i * 7) % 10000
+      printf "EMAIL:%s.%d@example.org\r\n", tolower(g), i
+      printf "ADR;TYPE=HOME:;;%d Main Street;Springfield;IL;62701;USA\r\n", i % 1000
+      printf "NOTE:Met at the fair in %d\\, likes tea\r\n call before noon\r\n", 1990 + i % 30
+      printf "END:VCARD\r\n"
+    }
+  }'
+}
 
-best() {  # best of three runs of a command, in seconds
+peer() {  # INFORMAT INFILE OUTFORMAT OUTFILE: the peer's converter, which writes no file there already
+  rm -f "$4"
+  abook --convert --informat "$1" --infile "$2" --outformat "$3" --outfile "$4"
+}
+
+best() {  # best of three runs of a command, in seconds; with fresh=1 no card file before
   local b=999999 start end
   for _ in 1 2 3; do
-    rm -f CARDS.DAT out.vcf copy.vcf
-    [ "${prepare:-}" ] && $prepare >/dev/null 2>&1
+    [ "${fresh:-}" ] && rm -f CARDS.DAT
     start=$(date +%s%N)
     "$@" >/dev/null 2>&1
     end=$(date +%s%N)
@@ -50,24 +57,33 @@ best() {  # best of three runs of a command, in seconds
   echo "$b"
 }
 peak() {  # peak resident KiB of a command
-  rm -f CARDS.DAT out.vcf
-  [ "${prepare:-}" ] && $prepare >/dev/null 2>&1
+  rm -f CARDS.DAT
   /usr/bin/time -f "%M" -o time.out "$@" >/dev/null 2>&1
   cat time.out
 }
-report() {  # LABEL SECONDS CAT_SECONDS TARGET KIB
-  awk -v l="$1" -v s="$2" -v c="$3" -v t="$4" -v k="$5" -v size="$size" 'BEGIN {
-    printf "%-8s %7.3f s  %5.2fx cat (target %sx)  peak %7d KiB = %.2fx the vCards (target 2x)\n",
-           l, s, s / c, t, k, k * 1024 / size }'
-}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
-cat_s=$(best sh -c 'cat contacts.vcf > copy.vcf')
-import_s=$(best "$cardport" import contacts.vcf CARDS.DAT)
-import_k=$(peak "$cardport" import contacts.vcf CARDS.DAT)
-prepare="$cardport import contacts.vcf CARDS.DAT"
-export_s=$(best "$cardport" export CARDS.DAT out.vcf)
-export_k=$(peak "$cardport" export CARDS.DAT out.vcf)
-printf "cat      %7.3f s (best of three)\n" "$cat_s"
-report import "$import_s" "$cat_s" 8 "$import_k"
-report export "$export_s" "$cat_s" 4 "$export_k"
-echo "The peer's own converter takes 320-720 ms for the same work, as the issue gives it."
+printf "%9s %10s | %8s %8s %8s %6s | %8s %8s %8s %8s %6s | %7s\n" contacts "vCard B" \
+  "cat in" import peer "x cat" "cat out" export "to DEST" peer "x cat" "memory"
+for n in "$@"; do
+  contacts "$n" > contacts.vcf
+  size=$(stat -c %s contacts.vcf)
+  cat_in=$(best sh -c 'cat contacts.vcf > copy.vcf')
+  import=$(fresh=1 best "$cardport" import contacts.vcf CARDS.DAT)
+  peer_import=$(best peer vcard contacts.vcf abook peer.abook)
+  memory=$(peak "$cardport" import contacts.vcf CARDS.DAT)
+  "$cardport" import contacts.vcf CARDS.DAT 2>/dev/null
+  peer vcard contacts.vcf abook peer.abook >/dev/null 2>&1
+  "$cardport" export CARDS.DAT out.vcf 2>/dev/null
+  cat_out=$(best sh -c 'cat out.vcf > copy.vcf')
+  # To standard output, as cat writes; a DEST is also flushed to the disk
+  # before it takes its place, which cat does not do.
+  export=$(best sh -c "\"$cardport\" export CARDS.DAT > copy.vcf")
+  durable=$(best "$cardport" export CARDS.DAT out.vcf)
+  peer_export=$(best peer abook peer.abook vcard peer.vcf)
+  printf "%9d %10d | %8.4f %8.4f %8.4f %6s | %8.4f %8.4f %8.4f %8.4f %6s | %6sx\n" "$n" "$size" \
+    "$cat_in" "$import" "$peer_import" "$(ratio "$import" "$cat_in")" \
+    "$cat_out" "$export" "$durable" "$peer_export" "$(ratio "$export" "$cat_out")" \
+    "$(awk -v k="$memory" -v s="$size" 'BEGIN { printf "%.2f", k * 1024 / s }')"
+done
+echo "Seconds, best of three; memory is the import's peak resident size over the vCard text."

@@ -4,10 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <memory_resource>
+#include <cstdint>
 #include <system_error>
 #include <unordered_map>
-#include <unordered_set>
+#include <vector>
 
 #include "cardfile/card_file_lock.h"
 #include "cardfile/card_file_rewrite.h"
@@ -75,6 +75,45 @@ private:
     std::unordered_multimap<std::size_t, std::int64_t> byHash_;
 };
 
+// The cards added so far, found by a hash of their bytes: an open table of
+// places in the edit's store, at least twice as large as the cards it can
+// be given, so that a look-up touches one or two slots side by side.
+class AddedCards {
+public:
+    AddedCards(const cardfile::CardFileEdit& edit, std::size_t most) : edit_(edit) {
+        std::size_t size = 16;
+        while (size < 2 * most) size *= 2;
+        slots_.assign(size, Slot{});
+        mask_ = size - 1;
+    }
+
+    bool contains(const CardRecord& card, std::size_t hash) const {
+        const auto tag = static_cast<std::uint32_t>(hash >> 32);
+        for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+            const Slot& slot = slots_[i];
+            if (slot.place == 0) return false;
+            if (slot.tag == tag && *edit_.card(slot.place - 1) == card) return true;
+        }
+    }
+
+    // The card at `place` in the edit's store, not there yet.
+    void insert(std::size_t hash, std::size_t place) {
+        std::size_t i = hash & mask_;
+        while (slots_[i].place != 0) i = (i + 1) & mask_;
+        slots_[i] = {static_cast<std::uint32_t>(hash >> 32), static_cast<std::uint32_t>(place + 1)};
+    }
+
+private:
+    struct Slot {
+        std::uint32_t tag = 0;    // the hash's high half, to pass most cards unread
+        std::uint32_t place = 0;  // in the edit's store, from 1; 0 for none
+    };
+
+    const cardfile::CardFileEdit& edit_;
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+};
+
 }  // namespace
 
 MergeCounts mergeIntoCardFile(const std::filesystem::path& name, CardBatch incoming) {
@@ -96,22 +135,20 @@ MergeCounts mergeIntoCardFile(const std::filesystem::path& name, CardBatch incom
     edit.reserve(incoming.size());
     {
         const CardsPresent present(sourceFd);
-        // Its entries come from one arena, given back whole: no allocation each.
-        std::pmr::monotonic_buffer_resource arena;
-        std::pmr::unordered_set<std::string_view> added(&arena);
-        added.reserve(incoming.size());
-        for (std::size_t i = 0; i < incoming.size(); ++i) {
-            const CardRecord& card = incoming[i];
-            if (present.contains(card) || added.contains(card.bytes())) {
+        AddedCards added(edit, incoming.size());
+        // The edit's store, reserved whole, keeps its cards in place: the
+        // table looks at the edit's copies, and the batch goes as it is passed.
+        incoming.drain([&](const CardRecord& card) {
+            const std::size_t hash = hashOf(card);
+            if (present.contains(card) || added.contains(card, hash)) {
                 ++counts.alreadyPresent;
             } else {
-                added.insert(card.bytes());
                 edit.add(card);
+                added.insert(hash, edit.changes().back().updated);
                 ++counts.added;
             }
-        }
+        });
     }
-    incoming = {};
     if (counts.added > 0) {
         platform::OwnedFd written(
             cardfile::rewriteInNameOrder(sourceFd, path, edit, cardfile::SourceOrder::Unknown));

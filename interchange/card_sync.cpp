@@ -1,4 +1,3 @@
-#include "platform/screen/cp437.h"
 #include "interchange/card_sync.h"
 
 #include <fcntl.h>
@@ -18,19 +17,22 @@
 #include "cardfile/card_file_lock.h"
 #include "cardfile/card_file_rewrite.h"
 #include "cardfile/stale_temporaries.h"
-#include "interchange/text/card_text.h"
+#include "interchange/formats/foreign_card_file.h"
 #include "interchange/formats/vcard/card_uid.h"
-#include "interchange/text/file_text.h"
-#include "interchange/summary.h"
-#include "interchange/vdir/sync_plan.h"
-#include "interchange/vdir/sync_state.h"
 #include "interchange/formats/vcard/vcard.h"
 #include "interchange/formats/vcard/vcard_update.h"
+#include "interchange/summary.h"
+#include "interchange/text/card_text.h"
+#include "interchange/text/file_text.h"
+#include "interchange/text/text_scan.h"
+#include "interchange/vdir/sync_plan.h"
+#include "interchange/vdir/sync_state.h"
 #include "interchange/vdir/vdir.h"
 #include "platform/os/dos_names.h"
 #include "platform/os/error.h"
 #include "platform/os/owned_fd.h"
 #include "platform/os/replacement_file.h"
+#include "platform/screen/cp437.h"
 #include "platform/screen/cp437_encoder.h"
 
 namespace quendle::interchange {
@@ -183,6 +185,33 @@ void writeCardFile(const fs::path& path, const CardFileRead& read, const SyncPla
                                                            cardfile::SourceOrder::Unknown));
 }
 
+// Before a sync, a card whose name begins with blanks (which the pack would
+// drop as an empty card) has them dropped in the card file, as Add and Modify
+// drop them now; a card with no name at all stays out of the sync and is
+// named by its place. Returns whether the card file was rewritten.
+bool settleNames(const fs::path& path, const CardFileRead& read, const fs::path& named,
+                 std::ostream& err) {
+    cardfile::CardFileEdit edit;
+    bool unblanked = false;
+    for (std::size_t i = 0; i < read.cards.size(); ++i) {
+        const cardfile::CardRecord& card = read.cards[i];
+        const auto place = static_cast<std::int64_t>(i + 1);
+        if (isNameless(card)) {
+            err << "cardport: " << named.string() << ": card " << place
+                << ": no name, left out\n";
+        } else if (card.kind() == cardfile::RecordKind::Empty && !isBlank(card.field(cardfile::Field::Name))) {
+            edit.replace(card, place, withNameUnblanked(card));
+            unblanked = true;
+        }
+    }
+    if (!unblanked) return false;
+    platform::OwnedFd source(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (source.get() < 0) platform::throwErrno(path.string());
+    platform::OwnedFd written(
+        cardfile::rewriteInNameOrder(source.get(), path, edit, cardfile::SourceOrder::Unknown));
+    return true;
+}
+
 // The state as the sync leaves it: the entries changed appended to the file,
 // or, when that has grown long, the file written afresh.
 void writeState(const fs::path& vdir, const std::string& cardFile,
@@ -227,8 +256,9 @@ void carryOut(SyncPlan& plan, const fs::path& cardPath, const CardFileRead& card
     const std::time_t now = std::time(nullptr);
     for (const VcardWrite& write : plan.writes) {
         std::string bytes = writtenOver(vdir, write, seen, now);
-        written[write.href] = {contentHash(bytes), replacements.add(write.href, bytes,
-                                                                    seen.find(write.href) != nullptr)};
+        written[write.href] = {
+            contentHash(bytes),
+            replacements.add(write.href, bytes, seen.find(write.href) != nullptr)};
     }
     replacements.commit();
     for (const std::string& href : plan.removals) {
@@ -262,7 +292,8 @@ void reportCards(const SyncPlan& plan, const VdirContents& vdir, const SyncState
     std::unordered_map<std::string_view, const SyncedCard*> before;
     for (const SyncedCard& card : lastState.cards) before.emplace(card.href, &card);
     auto nameOf = [](const cardfile::CardRecord& record) {
-        return platform::cp437TextToUtf8(cardfile::trimTrailingSpaces(record.field(cardfile::Field::Name)));
+        return platform::cp437TextToUtf8(
+            cardfile::trimTrailingSpaces(record.field(cardfile::Field::Name)));
     };
     const std::string cardFile = cardPath.string();
     for (const std::string& href : plan.taken) {
@@ -331,6 +362,7 @@ int syncCardFile(std::string_view cardFileName, const fs::path& vdir, bool verbo
                  std::ostream& err) {
     cardFileName = cardfile::trimBlanks(cardFileName);
     if (cardFileName.empty()) throw Refusal("no card file named");
+    refuseForeignCardFile(platform::resolveDosName(cardFileName));
     prepareVdir(vdir);
     SyncState state = readState(vdir);
     const fs::path named = platform::resolveDosName(cardFileName);
@@ -340,13 +372,14 @@ int syncCardFile(std::string_view cardFileName, const fs::path& vdir, bool verbo
     if (auto real = fs::weakly_canonical(cardPath, linkError); !linkError) cardPath = real;
     const std::string absoluteCardPath = cardPath.string();
     if (!state.cardFile.empty() && state.cardFile != absoluteCardPath) {
-        throw Refusal(vdir.string() + " is kept in step with " + state.cardFile +
-                      ", not with " + absoluteCardPath + " (remove " +
-                      (vdir / kSyncStateName).string() + " to pair them afresh)");
+        throw Refusal(vdir.string() + " is kept in step with " + state.cardFile + ", not with " +
+                      absoluteCardPath + " (remove " + (vdir / kSyncStateName).string() +
+                      " to pair them afresh)");
     }
     cardfile::CardFileLock lock =
         cardfile::CardFileLock::acquire(cardPath, cardfile::kUtilityLockPatience);
     CardFileRead cardFile = readCardFile(cardPath);
+    if (settleNames(cardPath, cardFile, named, err)) cardFile = readCardFile(cardPath);
     if (cardFile.missing && !state.cards.empty()) {
         // An empty card file would take every card off the other side.
         throw Refusal(named.string() + ": the card file is gone; " + vdir.string() +

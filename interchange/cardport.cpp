@@ -12,11 +12,15 @@ namespace quendle::interchange {
 
 namespace {
 
-constexpr std::string_view kUsage =
-    "Usage: cardport import [--from vcard|csv|json|vdir] [--verbose] SOURCE... CARDFILE\n"
-    "       cardport export [--to vcard|csv|json] CARDFILE [DEST]\n"
-    "       cardport sync [--verbose] CARDFILE VDIR\n"
-    "       cardport --help | --version\n";
+std::string usage() {
+    return "Usage: cardport import [--from " + formatNames(false) +
+           "] [--verbose] [--skip-bad] SOURCE... CARDFILE\n"
+           "       cardport export [--to " +
+           formatNames(true) +
+           "] CARDFILE [DEST]\n"
+           "       cardport sync [--verbose] CARDFILE VDIR\n"
+           "       cardport --help | --version\n";
+}
 
 constexpr std::string_view kHelp =
     "Brings cards into a card file from vCards, CSV, JSON or a vdir, and takes\n"
@@ -31,10 +35,13 @@ constexpr std::string_view kHelp =
     "           the other\n"
     "\n"
     "  --from FORMAT  the sources' format; else told by the extension (.vcf,\n"
-    "                 .csv, .json, a directory for a vdir), else by the content\n"
+    "                 .csv, .json, a directory for a vdir), else by the content;\n"
+    "                 a SOURCE of \"-\" is standard input\n"
     "  --to FORMAT    the format written; else told by DEST's extension, else vcard\n"
     "  --verbose      tell, card by card, what was shortened or not kept, and\n"
     "                 (sync) each card carried\n"
+    "  --skip-bad     leave out a card that cannot be read, and bring in the\n"
+    "                 others (without it nothing is written)\n"
     "  --help         show this help and exit\n"
     "  --version      show the version and exit\n"
     "\n"
@@ -49,6 +56,7 @@ struct UsageError {
 struct CommandLine {
     std::optional<std::string> format;
     bool verbose = false;
+    bool skipBad = false;
     std::vector<std::string> operands;
 };
 
@@ -64,6 +72,8 @@ CommandLine parseCommand(const std::vector<std::string>& args, std::string_view 
             optionsEnded = true;
         } else if (arg == "--verbose" && verboseAllowed) {
             line.verbose = true;
+        } else if (arg == "--skip-bad" && verboseAllowed) {
+            line.skipBad = true;
         } else if (arg == formatOption) {
             if (i + 1 == args.size()) throw UsageError{arg + " needs a format"};
             line.format = args[++i];
@@ -76,10 +86,11 @@ CommandLine parseCommand(const std::vector<std::string>& args, std::string_view 
     return line;
 }
 
-std::optional<Format> formatOption(const CommandLine& line, bool vdirAllowed) {
-    if (!line.format) return std::nullopt;
-    const auto format = formatNamed(*line.format);
-    if (!format || (*format == Format::Vdir && !vdirAllowed)) {
+// The format named by the option; only one with a writer for `written`.
+Format formatOption(const CommandLine& line, bool written) {
+    if (!line.format) return nullptr;
+    const Format format = formatNamed(*line.format);
+    if (!format || (written && !format->writer)) {
         throw UsageError{"unknown format " + *line.format};
     }
     return format;
@@ -89,8 +100,9 @@ int importCommand(const std::vector<std::string>& args, int, std::ostream& err) 
     const CommandLine line = parseCommand(args, "--from", true);
     if (line.operands.size() < 2) throw UsageError{"import needs a source and a card file"};
     ImportRequest request;
-    request.format = formatOption(line, true);
+    request.format = formatOption(line, false);
     request.verbose = line.verbose;
+    request.skipBad = line.skipBad;
     request.sources.assign(line.operands.begin(), line.operands.end() - 1);
     request.cardFile = line.operands.back();
     return runImport(request, err);
@@ -102,7 +114,7 @@ int exportCommand(const std::vector<std::string>& args, int outputFd, std::ostre
         throw UsageError{"export needs a card file and at most one destination"};
     }
     ExportRequest request;
-    request.format = formatOption(line, false);
+    request.format = formatOption(line, true);
     request.cardFile = line.operands[0];
     if (line.operands.size() == 2 && line.operands[1] != "-")
         request.destination = line.operands[1];
@@ -135,7 +147,7 @@ constexpr Command kCommands[] = {
 int runCardport(const std::vector<std::string>& args, int outputFd, std::ostream& err) {
     const Command* command = nullptr;
     try {
-        const std::string help = std::string(kUsage) + "\n" + std::string(kHelp);
+        const std::string help = usage() + "\n" + std::string(kHelp);
         if (auto answered = platform::answerInfoRequest(args, "cardport", help)) {
             return *answered;
         }
@@ -147,14 +159,15 @@ int runCardport(const std::vector<std::string>& args, int outputFd, std::ostream
         }
         return command->run(args, outputFd, err);
     } catch (const UsageError& e) {
-        err << "cardport: " << e.problem << '\n' << kUsage;
+        err << "cardport: " << e.problem << '\n' << usage();
         return 2;
     } catch (const std::bad_alloc&) {
         err << "cardport: out of memory\n";
     } catch (const std::exception& e) {
         err << "cardport: " << e.what() << '\n';
     }
-    if (command && !command->afterFailure.empty()) err << "cardport: " << command->afterFailure << '\n';
+    if (command && !command->afterFailure.empty())
+        err << "cardport: " << command->afterFailure << '\n';
     return 1;
 }
 

@@ -5,15 +5,12 @@
 
 #include <functional>
 #include <string>
-#include <unordered_map>
 
 #include "cardfile/card_file_rewrite.h"
 #include "cardfile/record_reader.h"
-#include "interchange/formats/vcard/card_uid.h"
-#include "interchange/formats/csv.h"
-#include "interchange/formats/json.h"
+#include "interchange/formats/foreign_card_file.h"
 #include "interchange/summary.h"
-#include "interchange/formats/vcard/vcard.h"
+#include "interchange/text/text_scan.h"
 #include "platform/os/descriptor_io.h"
 #include "platform/os/dos_names.h"
 #include "platform/os/error.h"
@@ -31,56 +28,30 @@ using cardfile::RecordReader;
 // Text is handed on in blocks of about this size.
 constexpr std::size_t kBlock = 1 << 20;
 
-// How many cards of a name came before each card, for its UID. A card file in
-// name order, as every program keeps it, holds the cards of a name together,
-// so counting the run is enough; a file out of order is counted name by name.
-class NamesakeCounter {
-public:
-    explicit NamesakeCounter(bool inNameOrder) : inNameOrder_(inNameOrder) {}
-
-    std::size_t next(std::string_view name) {
-        if (!inNameOrder_) return byName_[std::string(name)]++;
-        if (name != previous_) {
-            previous_.assign(name);
-            run_ = 0;
-        }
-        return run_++;
-    }
-
-private:
-    bool inNameOrder_;
-    std::string previous_;
-    std::size_t run_ = 0;
-    std::unordered_map<std::string, std::size_t> byName_;
-};
-
 // Writes the cards of `fd` in `format` through `emit`; returns their count.
+// A card without a name is left out and named by its place on `err`.
 std::int64_t writeCards(int fd, const std::string& name, Format format,
-                        const std::function<void(std::string_view)>& emit) {
+                        const std::function<void(std::string_view)>& emit, std::ostream& err) {
     std::string out;
     out.reserve(kBlock + 4096);
-    if (format == Format::Csv) appendCsvHeader(out);
-    NamesakeCounter namesakes(format == Format::Vcard && cardfile::inNameOrder(fd));
+    const auto writer = format->writer(cardfile::inNameOrder(fd));
+    writer->start(out);
     std::int64_t count = 0;
+    std::int64_t place = 0;
     RecordReader reader(fd);
     CardRecord record;
+    CardRecord mended;
     RecordReader::Status status;
     while ((status = reader.next(record)) == RecordReader::Status::Record) {
-        if (record.kind() != cardfile::RecordKind::Live) continue;
-        switch (format) {
-            case Format::Csv:
-                appendCsvRow(out, record);
-                break;
-            case Format::Json:
-                appendJsonCard(out, record, count == 0);
-                break;
-            case Format::Vcard:
-            case Format::Vdir: {
-                const auto cardName = record.field(cardfile::Field::Name);
-                appendVcard(out, record, cardUid(cardName, namesakes.next(cardName)));
-                break;
-            }
+        ++place;
+        if (record.kind() == cardfile::RecordKind::Deleted) continue;
+        if (isNameless(record)) {
+            err << "cardport: " << name << ": card " << place << ": no name, left out\n";
+            continue;
         }
+        if (isBlank(record.field(cardfile::Field::Name))) continue;
+        writer->card(out, record.kind() == cardfile::RecordKind::Live ? record
+                                                                     : (mended = withNameUnblanked(record)));
         ++count;
         if (out.size() >= kBlock) {
             emit(out);
@@ -89,7 +60,7 @@ std::int64_t writeCards(int fd, const std::string& name, Format format,
     }
     if (status == RecordReader::Status::Failed)
         throw platform::errorFromErrno(reader.error(), name);
-    if (format == Format::Json) appendJsonEnd(out, count == 0);
+    writer->end(out, count);
     emit(out);
     return count;
 }
@@ -102,21 +73,24 @@ bool sameFile(const fs::path& a, const fs::path& b) {
 }  // namespace
 
 int runExport(const ExportRequest& request, int outputFd, std::ostream& err) {
-    Format format = request.format.value_or(Format::Vcard);
-    if (!request.format && request.destination) {
-        format = formatOfPath(*request.destination).value_or(Format::Vcard);
-    }
+    Format format = request.format;
+    if (!format && request.destination) format = formatOfPath(*request.destination);
+    if (!format || !format->writer) format = formatNamed("vcard");
     const fs::path cardFile = platform::resolveDosName(request.cardFile.string());
     const platform::OwnedFd file(::open(cardFile.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) platform::throwErrno(cardFile.string());
     const int fd = file.get();
+    refuseForeignCardFile(fd, cardFile.string());
     std::int64_t count = 0;
     if (!request.destination) {
-        count = writeCards(fd, cardFile.string(), format, [&](std::string_view bytes) {
-            if (const int error = platform::writeAll(outputFd, bytes)) {
-                throw platform::errorFromErrno(error, "standard output");
-            }
-        });
+        count = writeCards(
+            fd, cardFile.string(), format,
+            [&](std::string_view bytes) {
+                if (const int error = platform::writeAll(outputFd, bytes)) {
+                    throw platform::errorFromErrno(error, "standard output");
+                }
+            },
+            err);
     } else {
         // A symbolic link stays: the file it leads to is replaced.
         std::error_code linkError;
@@ -128,8 +102,9 @@ int runExport(const ExportRequest& request, int outputFd, std::ostream& err) {
             return 1;
         }
         platform::ReplacementFile replacement(platform::directoryOf(destination));
-        count = writeCards(fd, cardFile.string(), format,
-                           [&](std::string_view bytes) { replacement.write(bytes); });
+        count = writeCards(
+            fd, cardFile.string(), format,
+            [&](std::string_view bytes) { replacement.write(bytes); }, err);
         replacement.commit(destination);
     }
     err << "cardport: " << counted(count, "card", "cards") << " exported\n";

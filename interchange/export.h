@@ -12,7 +12,7 @@ namespace quendle::interchange {
 struct ExportRequest {
     std::filesystem::path cardFile;
     std::optional<std::filesystem::path> destination;  // none: standard output
-    std::optional<Format> format;  // none: the destination's extension, else vCard
+    Format format = nullptr;  // none: the destination's extension, else vCard
 };
 
 // Writes every live card (empty and deleted records are left out), its text

@@ -5,9 +5,10 @@
 #include <system_error>
 
 #include "interchange/card_merge.h"
-#include "interchange/formats/card_sources.h"
-#include "interchange/text/parse_error.h"
+#include "interchange/formats/foreign_card_file.h"
+#include "interchange/formats/format.h"
 #include "interchange/summary.h"
+#include "interchange/text/parse_error.h"
 #include "platform/os/dos_names.h"
 #include "platform/os/error.h"
 #include "platform/screen/cp437_encoder.h"
@@ -38,7 +39,8 @@ void reportCard(std::ostream& err, const platform::Cp437Encoder& shown, const st
         err << " no name, left out\n";
         return;
     }
-    err << ' ' << shown.encode(cardfile::trimTrailingSpaces(card.record.field(cardfile::Field::Name)));
+    err << ' '
+        << shown.encode(cardfile::trimTrailingSpaces(card.record.field(cardfile::Field::Name)));
     const char* between = ": ";
     for (const auto& remark : card.remarks) {
         err << between << remark;
@@ -59,16 +61,22 @@ int runImport(const ImportRequest& request, std::ostream& err) {
     const auto cardFile = platform::resolveDosName(request.cardFile.string());
     for (const auto& source : request.sources) {
         std::error_code error;
-        if (std::filesystem::equivalent(source, cardFile, error)) {
+        if (source != "-" && std::filesystem::equivalent(source, cardFile, error)) {
             err << "cardport: " << source.string() << ": the card file itself is no source\n"
                 << "cardport: nothing written\n";
             return 1;
         }
     }
+    refuseForeignCardFile(cardFile);
+    std::int64_t badCards = 0;
+    const BadCard leaveOut = [&](const ParseError& error) {
+        err << "cardport: " << error.what() << "; the card is left out\n";
+        ++badCards;
+    };
     for (const auto& source : request.sources) {
         std::size_t place = 0;
         std::string lastFile;
-        readCards(source, request.format, [&](const std::string& file, ImportedCard&& card) {
+        const auto take = [&](const std::string& file, ImportedCard&& card) {
             if (file != lastFile) place = 0;
             lastFile = file;
             ++place;
@@ -79,8 +87,10 @@ int runImport(const ImportRequest& request, std::ostream& err) {
             } else {
                 ++summary.unnamed;
             }
-        });
+        };
+        readCards(source, request.format, take, request.skipBad ? &leaveOut : nullptr);
     }
+    summary.badCards = badCards;
     summary.merge = mergeIntoCardFile(request.cardFile, std::move(incoming));
     err << "cardport: " << describe(summary) << '\n';
     return 0;

@@ -13,8 +13,9 @@ namespace quendle::interchange {
 struct ImportRequest {
     std::vector<std::filesystem::path> sources;
     std::filesystem::path cardFile;
-    std::optional<Format> format;  // none: each source's own
+    Format format = nullptr;  // none: each source's own
     bool verbose = false;
+    bool skipBad = false;  // a bad card is reported and left out, the others come in
 };
 
 // Reads every source first: bad input throws (ParseError) before anything is

@@ -31,9 +31,11 @@ std::string describe(const ImportSummary& summary) {
     if (summary.unnamed > 0) {
         text += ", " + counted(summary.unnamed, "card", "cards") + " without a name left out";
     }
+    if (summary.badCards > 0) {
+        text += ", " + counted(summary.badCards, "bad card", "bad cards") + " left out";
+    }
     return text;
 }
-
 
 std::string lossesOf(const ImportedCard& card) {
     std::string text;

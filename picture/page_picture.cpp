@@ -6,8 +6,8 @@
 #include <cmath>
 #include <string>
 
-#include "platform/os/error.h"
 #include "platform/os/descriptor_io.h"
+#include "platform/os/error.h"
 
 namespace quendle::picture {
 
@@ -26,10 +26,11 @@ int dots(double inches, int dotsPerInch) {
 
 }  // namespace
 
-FirstPagePicture::FirstPagePicture(const platform::Paper& paper, int dotsPerInch)
+PagePicture::PagePicture(const platform::Paper& paper, int dotsPerInch, int page)
     : surface_(cairo_image_surface_create(CAIRO_FORMAT_RGB24, dots(paper.widthInches, dotsPerInch),
                                           dots(paper.heightInches, dotsPerInch))),
-      context_(cairo_create(surface_)) {
+      context_(cairo_create(surface_)),
+      page_(page) {
     cairo_set_source_rgb(context_, 1, 1, 1);
     cairo_paint(context_);
     cairo_set_source_rgb(context_, 0, 0, 0);
@@ -43,17 +44,17 @@ FirstPagePicture::FirstPagePicture(const platform::Paper& paper, int dotsPerInch
     }
 }
 
-FirstPagePicture::~FirstPagePicture() {
+PagePicture::~PagePicture() {
     drawing_.reset();
     cairo_destroy(context_);
     cairo_surface_destroy(surface_);
 }
 
-void FirstPagePicture::run(const platform::PrintRun& run) {
-    if (pagesEnded_ == 0) drawing_->draw(run);
+void PagePicture::run(const platform::PrintRun& run) {
+    if (pagesEnded_ + 1 == page_) drawing_->draw(run);
 }
 
-void FirstPagePicture::writePng(const std::filesystem::path& file) {
+void PagePicture::writePng(const std::filesystem::path& file) {
     cairo_identity_matrix(context_);
     cairo_set_source_rgb(context_, 0.6, 0.6, 0.6);
     cairo_set_line_width(context_, 1);
@@ -67,9 +68,9 @@ void FirstPagePicture::writePng(const std::filesystem::path& file) {
     }
 }
 
-void drawFirstPage(int input, const std::filesystem::path& png) {
+void drawPage(int input, const std::filesystem::path& png, int page) {
     const platform::Paper& paper = platform::paperFromEnvironment();
-    FirstPagePicture picture(paper, kDotsPerInch);
+    PagePicture picture(paper, kDotsPerInch, page);
     PrintLayout layout(paper.linesPerPage, picture);
     char block[1 << 16];
     ssize_t n;

@@ -22,8 +22,16 @@ command -v scdoc >/dev/null || need+=(scdoc)
 command -v groff >/dev/null || need+=(groff)
 command -v mandoc >/dev/null || need+=(mandoc)
 command -v man >/dev/null || need+=(man-db)
-# The Debian package: dpkg-shlibdeps finds its dependencies.
-command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
+# The Debian package: built by dpkg-buildpackage with debhelper (which runs
+# dpkg-shlibdeps for its dependencies), checked by lintian.
+command -v dpkg-buildpackage >/dev/null || need+=(dpkg-dev)
+command -v dh >/dev/null || need+=(debhelper)
+command -v lintian >/dev/null || need+=(lintian)
+command -v fakeroot >/dev/null || need+=(fakeroot)
+# Shell completion: bash's is tested with bash-completion's helpers, zsh's
+# found by zsh's compinit in the package test.
+[ -f /usr/share/bash-completion/bash_completion ] || need+=(bash-completion)
+command -v zsh >/dev/null || need+=(zsh)
 # The PDF printer: cairo and fontconfig, a font with every CP437 glyph, and
 # poppler's tools, with which the tests read the PDFs.
 command -v pkg-config >/dev/null || need+=(pkg-config)
@@ -35,6 +43,9 @@ command -v pdftotext >/dev/null || need+=(poppler-utils)
 [ -f /usr/include/csv.h ] || need+=(libcsv-dev)
 [ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
 [ -f /usr/include/unicode/translit.h ] || need+=(libicu-dev)
+# cardport's corpus test: other address books read what it exports.
+/usr/bin/python3 -c 'import vobject' 2>/dev/null || need+=(python3-vobject)
+command -v khard >/dev/null || need+=(khard)
 # cardport sync's end-to-end test: a CardDAV server and vdirsyncer.
 command -v radicale >/dev/null || need+=(radicale)
 command -v vdirsyncer >/dev/null || need+=(vdirsyncer)

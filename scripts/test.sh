@@ -7,7 +7,8 @@ scripts/deps.sh
 jobs=$(nproc)
 for kind in release sanitize; do
   dir=build/$kind
-  opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+  # The plain build also tests the Debian package, installing it here.
+  opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENDLE_PACKAGE_TEST=ON)
   [ "$kind" = sanitize ] && opts=(-DCMAKE_BUILD_TYPE=Debug -DQUENDLE_SANITIZE=ON)
   cmake -S . -B "$dir" "${opts[@]}" >/dev/null
   cmake --build "$dir" -j "$jobs"

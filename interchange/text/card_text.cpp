@@ -16,6 +16,7 @@ namespace quendle::interchange {
 
 namespace {
 
+using cardfile::CardRecord;
 using cardfile::Field;
 
 // The CP437 byte for each character of the Basic Multilingual Plane, 0 for none.
@@ -148,6 +149,20 @@ bool setFieldBytes(cardfile::CardRecord& record, Field f, std::string_view cp437
 std::string fieldText(const cardfile::CardRecord& record, Field f) {
     auto bytes = cardfile::trimTrailingSpaces(record.field(f));
     return allPrintableAscii(bytes) ? std::string(bytes) : platform::cp437TextToUtf8(bytes);
+}
+
+CardRecord withNameUnblanked(const CardRecord& record) {
+    CardRecord out = record;
+    const auto name = record.field(Field::Name);
+    const auto first = name.find_first_not_of(' ');
+    if (first != 0 && first != std::string_view::npos) out.setField(Field::Name, name.substr(first));
+    return out;
+}
+
+bool isNameless(const CardRecord& record) {
+    return record.kind() == cardfile::RecordKind::Empty &&
+           record.bytes().find_first_not_of(' ') != std::string_view::npos &&
+           isBlank(record.field(Field::Name));
 }
 
 }  // namespace quendle::interchange

@@ -43,4 +43,12 @@ bool setFieldBytes(cardfile::CardRecord& record, cardfile::Field f, std::string_
 // Field `f` of `record` as UTF-8, trailing blanks trimmed.
 std::string fieldText(const cardfile::CardRecord& record, cardfile::Field f);
 
+// The card as it goes out to other programs: a name that begins with blanks
+// (which the pack would take for an empty card) without them.
+cardfile::CardRecord withNameUnblanked(const cardfile::CardRecord& record);
+
+// A record that is no deleted card and holds text, but no name: a card that
+// goes out nowhere and is named by its place.
+bool isNameless(const cardfile::CardRecord& record);
+
 }  // namespace quendle::interchange

@@ -13,7 +13,8 @@ ParseError::ParseError(std::string_view source, std::size_t line, std::string_vi
                          (line > 0 ? std::to_string(line) + ":" : std::string()) + " " +
                          std::string(problem)),
       source_(source),
-      line_(line) {}
+      line_(line),
+      problem_(problem) {}
 
 std::size_t lineAt(std::string_view text, std::size_t offset) {
     offset = std::min(offset, text.size());
@@ -41,8 +42,7 @@ void requireUtf8(std::string_view text, std::string_view source, std::size_t fir
         UChar32 c;
         U8_NEXT(bytes, i, length, c);
         if (c == 0) {
-            throw ParseError(source, firstLine - 1 + lineAt(text, start),
-                             "binary data (a NUL byte), not text");
+            throw ParseError(source, firstLine - 1 + lineAt(text, start), kNotText);
         }
         if (c < 0) {
             throw ParseError(source, firstLine - 1 + lineAt(text, start), "invalid UTF-8");

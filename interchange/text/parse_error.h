@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -15,12 +16,21 @@ public:
     ParseError(std::string_view source, std::size_t line, std::string_view problem);
 
     const std::string& source() const { return source_; }
+    const std::string& problem() const { return problem_; }
     std::size_t line() const { return line_; }
 
 private:
     std::string source_;
     std::size_t line_;
+    std::string problem_;
 };
+
+// What a reader does with a card it cannot read, when the reading is to go on
+// after it; without one, the error is thrown.
+using BadCard = std::function<void(const ParseError&)>;
+
+// The problem of text that holds a NUL byte: a binary file, not text.
+inline constexpr std::string_view kNotText = "binary data (a NUL byte), not text";
 
 // The line, from 1, on which byte `offset` of `text` lies.
 std::size_t lineAt(std::string_view text, std::size_t offset);

@@ -18,6 +18,7 @@
 #include "interchange/text/text_scan.h"
 #include "platform/os/error.h"
 #include "platform/os/replacement_file.h"
+#include "platform/os/descriptor_io.h"
 
 namespace quendle::interchange {
 
@@ -84,12 +85,7 @@ void replaceFile(const fs::path& dir, const std::string& name, std::string_view 
 namespace {
 
 void writeAll(int fd, std::string_view bytes, const fs::path& path) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) platform::throwErrno(path.string());
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
+    if (int err = platform::writeAll(fd, bytes)) throw platform::errorFromErrno(err, path.string());
 }
 
 }  // namespace

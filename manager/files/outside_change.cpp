@@ -6,6 +6,7 @@
 #include "manager/card_screen/card_screen.h"
 #include "platform/screen/palette.h"
 #include "manager/session/print_at.h"
+#include "platform/os/replacement_file.h"
 
 namespace quendle::manager {
 
@@ -14,11 +15,30 @@ namespace {
 // From the name of behind card k to its right side.
 constexpr std::size_t kBehindNameWidth = 37;
 
+// The keyboard's poll ends when a file in the card file's directory changes,
+// so that a change shows at once rather than at the next tick. The watch
+// follows the card file to another directory, and goes with it.
+void watchCardFileDirectory(Session& session) {
+    auto& watch = session.cardFileWatch;
+    const bool open = session.cardFile.isOpen();
+    if (open && watch && watch->directory() == platform::directoryOf(session.cardFile.path())) {
+        // Drained before the file is looked at: a change after this wakes the poll again.
+        watch->drain();
+        return;
+    }
+    session.keyboard.wakeOn(-1);
+    watch.reset();
+    if (!open) return;
+    watch.emplace(platform::directoryOf(session.cardFile.path()));
+    session.keyboard.wakeOn(watch->fd());
+}
+
 }  // namespace
 
 void showOutsideChange(Session& session) {
     auto& state = session.state;
     auto& cardFile = session.cardFile;
+    watchCardFileDirectory(session);
     if (!cardFile.isOpen()) return;
     // Read before the file is refreshed: the bytes on the screen.
     const cardfile::CardRecord onShow = cardFile.read(state.currentCard);

@@ -2,9 +2,12 @@
 // functions `Flow command(Session&)`.
 #pragma once
 
+#include <optional>
+
 #include "cardfile/card_file.h"
 #include "manager/session/manager_state.h"
 #include "platform/os/clock.h"
+#include "platform/os/directory_watch.h"
 #include "platform/screen/keyboard.h"
 #include "platform/screen/text_screen.h"
 
@@ -20,6 +23,8 @@ struct Session {
     platform::Keyboard& keyboard;
     const platform::Clock& clock;
     cardfile::CardFile cardFile;  // open from start-up to quit
+    // The card file's directory, watched while the main loop waits for a key.
+    std::optional<platform::DirectoryWatch> cardFileWatch;
 };
 
 }  // namespace quendle::manager

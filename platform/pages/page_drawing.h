@@ -1,5 +1,6 @@
 // Draws laid-out printer runs on a cairo surface the size of the paper, in
-// points from its top left corner, with the print faces.
+// points from its top left corner, with the print faces, as the paper
+// places and scales the printer's grid.
 #pragma once
 
 #include <cairo.h>
@@ -23,7 +24,11 @@ private:
     cairo_scaled_font_t* fontFor(const PrintRun& run) const;
 
     cairo_t* context_;
-    double leftMargin_;
+    // Where column 1 and line 1's top lie, and how much smaller than life the
+    // grid is drawn.
+    double left_;
+    double top_ = 0;
+    double scale_ = 1;
     double baseline_;
     // Regular, bold; each at pica and condensed width.
     cairo_scaled_font_t* fonts_[2][2];

@@ -37,6 +37,10 @@ public:
     // While a line is typed every key is the character typed; otherwise the
     // device may read some characters as the Alt keys they also stand for.
     virtual void setTypingLine(bool) {}
+    // From now on a poll with a time limit also ends, without a key, when
+    // `fd` becomes readable (-1: no such descriptor); wait() and keyWaiting()
+    // do not. Ignored by a keyboard that does not wait on descriptors.
+    virtual void wakeOn(int fd) { static_cast<void>(fd); }
 
 protected:
     // The next key within `limit`, or for good when there is none.

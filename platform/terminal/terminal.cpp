@@ -656,7 +656,7 @@ void Terminal::bell() {
 }
 
 std::optional<Key> Terminal::read(std::optional<milliseconds> limit) {
-    if (!waitForKey(limit)) return std::nullopt;
+    if (!waitForKey(limit, limit.has_value())) return std::nullopt;
     return decoder_.next();
 }
 
@@ -689,7 +689,7 @@ private:
 
 }  // namespace
 
-bool Terminal::waitForKey(std::optional<milliseconds> limit) {
+bool Terminal::waitForKey(std::optional<milliseconds> limit, bool wakeable) {
     render();
     RawWhileOnPageZero raw(!inCurses_);
     auto start = SteadyClock::now();
@@ -705,21 +705,24 @@ bool Terminal::waitForKey(std::optional<milliseconds> limit) {
             int untilDue = waitingMilliseconds(now, *due);
             timeout = timeout < 0 ? untilDue : std::min(timeout, untilDue);
         }
-        readInput(timeout);
+        bool woken = readInput(timeout, wakeable);
         if (decoder_.hasKey()) return true;
-        if (timeUp) return false;
+        if (timeUp || woken) return false;
     }
 }
 
-void Terminal::readInput(int timeoutMs) {
-    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {ProcessHooks::resizeFd(), POLLIN, 0}};
-    int ready = ::poll(fds, 2, timeoutMs);
+bool Terminal::readInput(int timeoutMs, bool wakeable) {
+    pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0},
+                     {ProcessHooks::resizeFd(), POLLIN, 0},
+                     {wakeable ? wakeFd_ : -1, POLLIN, 0}};
+    int ready = ::poll(fds, 3, timeoutMs);
     if (ready < 0) {
-        if (errno == EINTR) return;
+        if (errno == EINTR) return false;
         throw TerminalError(std::string("Cannot wait for keys: ") + std::strerror(errno));
     }
     if (fds[1].revents != 0) handleResize();
-    if (fds[0].revents == 0) return;
+    const bool woken = fds[2].revents != 0;
+    if (fds[0].revents == 0) return woken;
     char buffer[256];
     ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
     if (n > 0) {
@@ -727,6 +730,7 @@ void Terminal::readInput(int timeoutMs) {
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
         throw TerminalError("The terminal has gone away.");
     }
+    return woken;
 }
 
 LockStates Terminal::deviceLocks() const {

@@ -64,6 +64,7 @@ public:
     // While no line is typed, Alt sent with the eighth bit set is Alt, and
     // Esc waits longer for a letter after it.
     void setTypingLine(bool typing) override;
+    void wakeOn(int fd) override { wakeFd_ = fd; }
 
     void viewPageChanged(int page) override;
     void viewPageCleared(int page, std::uint8_t attribute) override;
@@ -79,8 +80,11 @@ private:
     class Curses;
     class ProcessHooks;
 
-    bool waitForKey(std::optional<std::chrono::milliseconds> limit);
-    void readInput(int timeoutMs);
+    // Whether a key came within `limit`; false too when `wakeable` and
+    // wakeFd_ became readable.
+    bool waitForKey(std::optional<std::chrono::milliseconds> limit, bool wakeable = false);
+    // Whether wakeFd_ (when `wakeable`) became readable.
+    bool readInput(int timeoutMs, bool wakeable);
     void enterCurses();
     void leaveCurses();
     void draw(bool full);
@@ -93,6 +97,7 @@ private:
     std::unique_ptr<ProcessHooks> hooks_;
     std::unique_ptr<Curses> curses_;  // made when a page other than 0 first comes on view
     bool inCurses_ = false;
+    int wakeFd_ = -1;
     bool fullDrawDue_ = false;  // curses entered, its first frame not yet drawn
     bool consoleLocks_ = false;
     std::optional<std::uint64_t> drawnRevision_;

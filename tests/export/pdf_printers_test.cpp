@@ -128,6 +128,55 @@ TEST_F(PdfPrinterProgramTest, AParameterErrorMakesNoPdfAndRunsNoCommand) {
     EXPECT_EQ(files(), std::vector<std::string>{});
 }
 
+// Without QUENDLE_PAPER the paper is the system's, as libpaper finds it:
+// PAPERSIZE, else the file PAPERCONF names, else letter (PAPERCONF naming no
+// file stands in for a machine without /etc/papersize). On either sheet
+// every word lies a quarter inch (18 points) inside every edge.
+TEST_F(PdfPrinterProgramTest, ObbelinPrintsOnTheSystemsPaperInsideItsMargins) {
+    std::string labels;
+    for (int i = 0; i < 30; ++i) {
+        labels += card({"NAME " + std::to_string(i), "ADDRESS", "CITY", "ST"});
+    }
+    writeFile(dir_ / "CARDS.DAT", labels);
+    writeFile(dir_ / "papersize", "# the office printer\n  a4  \n");
+    struct Setting {
+        const char* paperSize;
+        std::string paperConf;
+        const char* size;
+        double width, height;
+    };
+    const std::string a4File = (dir_ / "papersize").string();
+    const std::string noFile = (dir_ / "none").string();
+    for (const Setting& setting :
+         {Setting{"a4", noFile, "595.276 x 841.89 pts (A4)", 595.276, 841.89},
+          Setting{"", a4File, "595.276 x 841.89 pts (A4)", 595.276, 841.89},
+          Setting{"Letter", a4File, "612 x 792 pts (letter)", 612, 792},
+          Setting{"", noFile, "612 x 792 pts (letter)", 612, 792},
+          Setting{"legal", a4File, "612 x 792 pts (letter)", 612, 792}}) {
+        SCOPED_TRACE(std::string(setting.paperSize) + " " + setting.paperConf);
+        ProgramResult result = runProgram("obbelin", runIn(dir_.path(), {"CARDS.DAT"},
+                                                           {{"QUENDLE_LPT1", "pdf:cards.pdf"},
+                                                            {"QUENDLE_PAPER", ""},
+                                                            {"PAPERSIZE", setting.paperSize},
+                                                            {"PAPERCONF", setting.paperConf}}));
+        ASSERT_EQ(result.status, 0) << result.out << result.err;
+        EXPECT_EQ(pdfPageSize(pdf_), setting.size);
+        int pages = pdfPageCount(pdf_);
+        EXPECT_EQ(pages, 3);
+        std::size_t words = 0;
+        for (int page = 1; page <= pages; ++page) {
+            for (const PdfWord& word : pdfWords(pdf_, page)) {
+                ++words;
+                EXPECT_GE(word.left, 18) << word.text;
+                EXPECT_GE(word.top, 18) << word.text;
+                EXPECT_LE(word.right, setting.width - 18) << word.text;
+                EXPECT_LE(word.bottom, setting.height - 18) << word.text;
+            }
+        }
+        EXPECT_GT(words, 30u * 4);
+    }
+}
+
 TEST_F(PdfPrinterProgramTest, AnUnknownPaperIsAPrinterNotReady) {
     writeFile(dir_ / "CARDS.DAT", kJones);
     ProgramResult result = print("pindrel", "legal");

@@ -28,11 +28,14 @@ std::vector<std::string> missingFiles(const fs::path& prefix) {
     for (const std::string& program : installedPrograms()) {
         expect(fs::path("bin") / program, true);
         expect(fs::path("share/man/man1") / (program + ".1"), false);
+        expect(fs::path("share/bash-completion/completions") / program, false);
     }
+    expect("share/zsh/vendor-completions/_quendle", false);
     expect(QUENDLE_PDF_RENDERER_INSTALLED, true);
     expect("share/man/man5/quendle.5", false);
     expect("share/doc/quendle/README.md", false);
     expect("share/doc/quendle/CHANGELOG.md", false);
+    expect("share/doc/quendle/LICENSE", false);
     for (const char* picture : {"card-screen.svg", "labels.png", "card.png"}) {
         expect(fs::path("share/doc/quendle/doc") / picture, false);
     }
@@ -57,14 +60,6 @@ int obbelinPdfPages(const fs::path& bin, const fs::path& dir) {
                     "PATH=/usr/bin:/bin", (bin / "obbelin").string(), "CARDS.DAT"});
     if (printed.status != 0) return -1;
     return pdfPageCount(dir / "labels.pdf");
-}
-
-std::vector<fs::path> manualPages(const fs::path& prefix) {
-    std::vector<fs::path> pages;
-    for (const auto& entry : fs::recursive_directory_iterator(prefix / "share/man")) {
-        if (entry.is_regular_file()) pages.push_back(entry.path());
-    }
-    return pages;
 }
 
 }  // namespace quendle::test

@@ -1,5 +1,5 @@
-// The installed layout that the install test and the package test both
-// expect, and the build they install from.
+// The installed layout that the install test expects, and the build it
+// installs from.
 #pragma once
 
 #include <filesystem>
@@ -13,8 +13,9 @@ namespace quendle::test {
 std::filesystem::path buildDir();
 
 // The files of an install under `prefix` that are missing: each program in
-// bin and its page in share/man/man1, the PDF renderer in libexec, the file
-// formats page in man5, README with its picture and the changelog in
+// bin, its page in share/man/man1 and its bash completion, the zsh
+// completion, the PDF renderer in libexec, the file formats page in man5,
+// README with its pictures, the changelog and the licence in
 // share/doc/quendle. Empty when all are there.
 std::vector<std::string> missingFiles(const std::filesystem::path& prefix);
 
@@ -26,8 +27,5 @@ std::vector<std::string> drawingLibraries(const std::filesystem::path& program);
 // paper (three: the title label and one a card), printed in `dir` to a PDF
 // printer; -1 when it failed.
 int obbelinPdfPages(const std::filesystem::path& bin, const std::filesystem::path& dir);
-
-// Every manual page under prefix/share/man.
-std::vector<std::filesystem::path> manualPages(const std::filesystem::path& prefix);
 
 }  // namespace quendle::test

@@ -75,7 +75,8 @@ const std::string kTwoCards =
     "NOTE:a note longer than the forty bytes of the note field\r\nEND:VCARD\r\n"
     "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Do\xc4\x9f"
     "an\r\nEND:VCARD\r\n"
-    "BEGIN:VCARD\r\nVERSION:3.0\r\nEMAIL:nobody@example.org\r\nEND:VCARD\r\n";
+    "BEGIN:VCARD\r\nVERSION:3.0\r\nEMAIL:nobody@example.org\r\nEND:VCARD\r\n"
+    "BEGIN:VCARD\r\nVERSION:3.0\r\nBDAY:2000-01-01\r\nEND:VCARD\r\n";
 
 TEST(CardportImport, SummaryAndCardByCardReport) {
     TempDir dir;
@@ -86,12 +87,16 @@ TEST(CardportImport, SummaryAndCardByCardReport) {
     EXPECT_EQ(r.err,
               "in.vcf:1: Lee, Ann: shortened note; not kept EMAIL\n"
               "in.vcf:8: Dogan: 1 character replaced\n"
-              "in.vcf:12: no name, left out\n"
-              "cardport: 2 cards added, 0 already present, 1 field shortened, 2 properties not "
-              "kept, 1 character replaced, 1 card without a name left out\n");
+              "in.vcf:12: nobody@example.org: named from its e-mail address\n"
+              "in.vcf:16: no name, left out\n"
+              "cardport: 3 cards added, 0 already present, 1 field shortened, 2 properties not "
+              "kept, 1 character replaced, 1 card without a name named from its organisation, "
+              "e-mail or number, 1 card without a name left out\n");
     EXPECT_EQ(readFile(dir / "CARDS.DAT"),
-              bytesOf({record({"Dogan"}), record({"Lee, Ann", "", "", "", "555", "",
-                                                  "a note longer than the forty bytes of th"})}));
+              bytesOf({record({"Dogan"}),
+                       record({"Lee, Ann", "", "", "", "555", "",
+                               "a note longer than the forty bytes of th"}),
+                       record({"nobody@example.org"})}));
 }
 
 TEST(CardportImport, TheSameSourceTwiceChangesNothing) {
@@ -101,7 +106,12 @@ TEST(CardportImport, TheSameSourceTwiceChangesNothing) {
     const std::string once = readFile(dir / "CARDS.DAT");
     auto r = cardport(dir, {"import", "in.vcf", "in.vcf", "CARDS.DAT"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(r.err.starts_with("cardport: 0 cards added, 4 already present,")) << r.err;
+    EXPECT_TRUE(
+        r.err.ends_with("cardport: 0 cards added, 6 already present, 2 fields shortened, 4 "
+                        "properties not kept, 2 characters replaced, 2 cards without "
+                        "a name named from its organisation, e-mail or number, 2 cards "
+                        "without a name left out\n"))
+        << r.err;
     EXPECT_EQ(readFile(dir / "CARDS.DAT"), once);
 }
 
@@ -164,8 +174,9 @@ TEST(Cardport, SymbolicLinksStayAndTheFilesTheyLeadToAreReplaced) {
     std::filesystem::create_symlink("real/out.csv", dir / "out.csv");
     EXPECT_EQ(cardport(dir, {"export", "LINK.DAT", "out.csv"}).status, 0);
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "out.csv"));
-    EXPECT_EQ(readFile(dir / "real" / "out.csv"),
-              "Name,Address,City,State,Postal Code,Phone 1,Phone 2,Note\r\nAl,,,,,,,\r\nBOB,,,,,,,\r\n");
+    EXPECT_EQ(
+        readFile(dir / "real" / "out.csv"),
+        "Name,Address,City,State,Postal Code,Phone 1,Phone 2,Note\r\nAl,,,,,,,\r\nBOB,,,,,,,\r\n");
 }
 
 TEST(CardportImport, ADiskFailureWritesNothing) {
@@ -251,6 +262,84 @@ TEST(CardportExport, FailuresLeaveFilesAsTheyWere) {
     auto noRoom = runProgram("cardport", full);
     EXPECT_EQ(noRoom.status, 1);
     EXPECT_EQ(noRoom.err, "cardport: standard output: No space left on device\n");
+}
+
+TEST(Cardport, AFileOfAnotherKindGivenAsTheCardFileIsRefused) {
+    TempDir dir;
+    const std::string vcard = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nEND:VCARD\r\n";
+    writeFile(dir / "in.vcf", vcard);
+    struct Case {
+        const char* file;
+        std::string bytes;
+        const char* kind;
+    } cases[] = {
+        {"contacts.vcf", vcard, "vCard"},
+        {"contacts.csv", "Name,Phone\r\nAnn Lee,555 0101\r\nBob Ray,555 0102\r\n", "CSV"},
+        {"contacts.json", "[\n{\"name\": \"Ann Lee\"}\n]\n", "JSON"},
+    };
+    for (const auto& c : cases) {
+        writeFile(dir / c.file, c.bytes);
+        const std::string refusal = "cardport: " + std::string(c.file) + " is a " + c.kind +
+                                    " file, not a card file; to bring its cards in: cardport "
+                                    "import " +
+                                    c.file + " CARDFILE\n";
+        auto exported = cardport(dir, {"export", c.file, "out.vcf"});
+        EXPECT_EQ(exported.status, 1) << c.file;
+        EXPECT_EQ(exported.out, "");
+        EXPECT_EQ(exported.err, refusal);
+        auto synced = cardport(dir, {"sync", c.file, "vdir"});
+        EXPECT_EQ(synced.status, 1) << c.file;
+        EXPECT_EQ(synced.err, refusal);
+        auto imported = cardport(dir, {"import", "in.vcf", c.file});
+        EXPECT_EQ(imported.status, 1) << c.file;
+        EXPECT_EQ(imported.err, refusal + "cardport: nothing written\n");
+        EXPECT_EQ(readFile(dir / c.file), c.bytes) << c.file;
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.vcf"));
+        EXPECT_FALSE(std::filesystem::exists(dir / "vdir"));
+    }
+    // A card whose name begins with "[" is a card all the same.
+    writeFile(dir / "CARDS.DAT", bytesOf({record({"[Work] Lee, Ann"}), record({"{Home}"})}));
+    EXPECT_EQ(cardport(dir, {"export", "CARDS.DAT", "out.json"}).status, 0);
+}
+
+TEST(CardportImport, StandardInputIsASource) {
+    TempDir dir;
+    ProgramRun run;
+    run.args = {"import", "-", "CARDS.DAT"};
+    run.cwd = dir.path();
+    run.input = kTwoCards;
+    auto r = runProgram("cardport", run);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "standard input:12: nobody@example.org: named from its e-mail address\n"
+              "cardport: 3 cards added, 0 already present, 1 field shortened, 2 properties not "
+              "kept, 1 character replaced, 1 card without a name named from its organisation, "
+              "e-mail or number, 1 card without a name left out\n");
+    writeFile(dir / "in.vcf", kTwoCards);
+    EXPECT_EQ(cardport(dir, {"import", "in.vcf", "FILE.DAT"}).status, 0);
+    EXPECT_EQ(readFile(dir / "CARDS.DAT"), readFile(dir / "FILE.DAT"));
+    // CSV and JSON are told by their content there too.
+    run.args = {"import", "-", "CSV.DAT"};
+    run.input = "Name,Phone 1\r\n\"Lee, Ann\",555\r\n";
+    EXPECT_EQ(runProgram("cardport", run).status, 0);
+    EXPECT_EQ(readFile(dir / "CSV.DAT"), bytesOf({record({"Lee, Ann", "", "", "", "555"})}));
+}
+
+TEST(CardportExport, NamesGoOutInDisplayOrderAndACardWithoutOneIsTold) {
+    TempDir dir;
+    writeFile(dir / "CARDS.DAT",
+              bytesOf({record({"  Basinger, Kim", "1 Main St"}), record({"Adam Glacius"}),
+                       record({"", "an address, no name"}), record({})}));
+    auto r = cardport(dir, {"export", "CARDS.DAT", "-"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err,
+              "cardport: CARDS.DAT: card 3: no name, left out\ncardport: 2 cards exported\n");
+    EXPECT_NE(r.out.find("\r\nFN:Kim Basinger\r\nN:Basinger;Kim;;;\r\nADR:;;1 Main St;;;;\r\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\r\nFN:Adam Glacius\r\nN:;;;;\r\n"), std::string::npos) << r.out;
+    auto csv = cardport(dir, {"export", "--to", "csv", "CARDS.DAT"});
+    EXPECT_NE(csv.out.find("\r\n\"Basinger, Kim\",1 Main St,"), std::string::npos) << csv.out;
 }
 
 TEST(Cardport, UsageErrorsExitWith2) {

@@ -98,12 +98,13 @@ std::vector<PdfWord> pdfWords(const std::filesystem::path& pdf, int page) {
     std::string html =
         toolOutput({"pdftotext", "-bbox", "-f", number, "-l", number, pdf.string(), "-"});
     static const std::regex word(
-        R"re(\s*<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="[-0-9.]+">(.*)</word>)re");
+        R"re(\s*<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">(.*)</word>)re");
     std::vector<PdfWord> words;
     for (const std::string& line : linesOf(html)) {
         std::smatch m;
         if (!std::regex_match(line, m, word)) continue;
-        words.push_back({std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), unescaped(m[4])});
+        words.push_back(
+            {std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4]), unescaped(m[5])});
     }
     return words;
 }

@@ -31,6 +31,7 @@ struct PdfWord {
     double left;
     double top;
     double right;
+    double bottom;
     std::string text;
 
     // The line it stands on, from 0 at the top, at six lines to the inch.

@@ -7,17 +7,26 @@
 #include <vector>
 
 #include "cardfile/card_record.h"
+#include "interchange/text/byte_stream.h"
 #include "interchange/text/imported_card.h"
+#include "interchange/text/parse_error.h"
 
 namespace quendle::interchange {
 
-// Every vCard in `text`, in file order. Throws ParseError, naming `sourceName`
-// and the line, for text that is not vCards.
-std::vector<ImportedCard> readVcards(std::string_view text, std::string_view sourceName);
+// Every vCard of `in`, handed on as it is read, in file order: a value the
+// card does not hold is passed over unread, so memory stays bounded whatever
+// the source's size. Throws ParseError, naming the stream and the line, for
+// text that is not vCards; a card that is bad goes to `onBadCard` when given,
+// and the reading goes on after it.
+void streamVcards(ByteStream& in, const std::function<void(ImportedCard&&)>& take,
+                  const BadCard* onBadCard = nullptr);
 
-// The same, handing each card on as it is read, so that no list is kept.
+// The same for vCards given whole, as the other readers of text take them.
 void forEachVcard(std::string_view text, std::string_view sourceName,
                   const std::function<void(ImportedCard&&)>& take);
+
+// Every vCard of `text`, named `sourceName` in errors.
+std::vector<ImportedCard> readVcards(std::string_view text, std::string_view sourceName);
 
 // One vCard 4.0 for `record`, lines ended by CR LF and folded at 75 bytes.
 std::string writeVcard(const cardfile::CardRecord& record, std::string_view uid);

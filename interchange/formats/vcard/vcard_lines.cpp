@@ -67,45 +67,146 @@ void readParameter(std::string_view name, std::string_view value, Parameters& ou
 
 }  // namespace
 
-ContentLines::ContentLines(std::string_view text) : text_(text) {}
+std::string_view ContentLines::piece(bool& ended) {
+    std::string_view at = in_.fill(2);
+    const std::size_t end = findEither(at, '\r', '\n');
+    ended = end != std::string_view::npos || at.size() < 2;
+    if (end != std::string_view::npos) return at.substr(0, end);
+    // The last byte waits for the next piece, so that an "=" before a line
+    // end is seen with it.
+    return ended ? at : at.substr(0, at.size() - 1);
+}
 
-std::string_view ContentLines::physical() {
-    const auto end = text_.find('\n', pos_);
-    auto line =
-        text_.substr(pos_, end == std::string_view::npos ? std::string_view::npos : end - pos_);
-    pos_ = end == std::string_view::npos ? text_.size() : end + 1;
+void ContentLines::endPhysical() {
     ++number_;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    return line;
-}
-
-bool ContentLines::atFold() const {
-    return pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t');
-}
-
-bool ContentLines::next(std::string_view& line, std::size_t& number) {
-    if (pos_ >= text_.size()) return false;
-    line = physical();
-    number = number_;
-    if (!atFold()) return true;
-    unfolded_.assign(line);
-    while (atFold()) {
-        auto more = physical();
-        if (!keepFoldBlank_) more.remove_prefix(1);
-        unfolded_ += more;
+    // CRs before an LF end one line (CR CR LF as some phones write it); a CR
+    // without an LF after it ends a line by itself.
+    std::size_t crs = 0;
+    std::string_view at = in_.fill(1);
+    while (crs < at.size() && at[crs] == '\r') at = in_.fill(++crs + 1);
+    if (crs < at.size() && at[crs] == '\n') {
+        in_.consume(crs + 1);
+    } else {
+        in_.consume(std::min<std::size_t>(crs, 1));
     }
-    line = unfolded_;
+}
+
+// After a physical line: whether the logical line goes on, past a fold's
+// blank or a soft line break.
+bool ContentLines::continues(bool softBreak) {
+    const std::string_view at = in_.fill(1);
+    if (at.empty()) return false;
+    if (softBreak) return true;
+    if (at.front() != ' ' && at.front() != '\t') return false;
+    if (!keepFoldBlank_) in_.consume(1);
     return true;
 }
 
-bool ContentLines::joinNext(std::string& line) {
-    if (pos_ >= text_.size()) return false;
-    line += physical();
+bool ContentLines::next(std::size_t& number) {
+    while (true) {
+        const std::string_view at = in_.fill(1);
+        if (at.empty()) return false;
+        const std::size_t start = at.find_first_not_of(" \t");
+        if (start == std::string_view::npos) {
+            in_.consume(at.size());
+            continue;
+        }
+        in_.consume(start);
+        if (at[start] != '\r' && at[start] != '\n') {
+            number = number_ + 1;
+            return true;
+        }
+        endPhysical();
+    }
+}
+
+bool ContentLines::peekWhole(std::string_view& line) {
+    const std::string_view at = in_.available();
+    const std::size_t end = findEither(at, '\r', '\n');
+    if (end == std::string_view::npos) return false;
+    std::size_t next = end;
+    while (next < at.size() && at[next] == '\r') ++next;
+    if (next == at.size()) return false;  // the line end is not at hand whole
+    if (at[next] == '\n') {
+        ++next;
+    } else {
+        next = end + 1;  // a CR alone
+    }
+    // The byte after it tells whether the line is folded.
+    if (next == at.size() || at[next] == ' ' || at[next] == '\t') return false;
+    line = at.substr(0, end);
+    wholeLength_ = next;
     return true;
+}
+
+void ContentLines::takeWhole() {
+    in_.consume(wholeLength_);
+    ++number_;
+}
+
+bool ContentLines::readHead(std::string& head, std::size_t limit) {
+    head.clear();
+    bool inParameters = false;
+    bool quoted = false;
+    while (true) {
+        bool ended = false;
+        const std::string_view part = piece(ended);
+        for (std::size_t i = 0; i < part.size(); ++i) {
+            const char c = part[i];
+            if (c == ':' && !quoted) {
+                head.append(part.substr(0, i));
+                in_.consume(i + 1);
+                return true;
+            }
+            if (c == ';') inParameters = true;
+            if (c == '"' && inParameters) quoted = !quoted;
+        }
+        head.append(part);
+        in_.consume(part.size());
+        if (head.size() > limit) return false;
+        if (ended) {
+            endPhysical();
+            if (!continues(false)) return false;
+        }
+    }
+}
+
+template <typename Take>
+void ContentLines::walkValue(bool softBreaks, Take take) {
+    while (true) {
+        bool ended = false;
+        std::string_view part = piece(ended);
+        in_.consume(part.size());
+        const bool softBreak = ended && softBreaks && part.ends_with('=');
+        if (softBreak) part.remove_suffix(1);
+        take(part);
+        if (ended) {
+            endPhysical();
+            if (!continues(softBreak)) return;
+        }
+    }
+}
+
+bool ContentLines::readValue(std::string& value, std::size_t limit, bool softBreaks) {
+    value.clear();
+    bool fits = true;
+    walkValue(softBreaks, [&](std::string_view part) {
+        if (!fits) return;
+        if (value.size() + part.size() > limit) {
+            fits = false;
+            return;
+        }
+        value.append(part);
+    });
+    return fits;
+}
+
+void ContentLines::skipValue(bool softBreaks) {
+    walkValue(softBreaks, [](std::string_view) {});
 }
 
 bool splitContentLine(std::string_view line, ContentLine& out) {
-    const auto nameEnd = findAny(line, ";:");
+    const auto nameEnd = findEither(line, ';', ':');
     if (nameEnd == std::string_view::npos) return false;
     auto name = line.substr(0, nameEnd);
     const auto dot = name.rfind('.');
@@ -120,6 +221,7 @@ bool splitContentLine(std::string_view line, ContentLine& out) {
 
 Parameters readParameters(std::string_view parameters) {
     Parameters out;
+    if (parameters.empty()) return out;
     // Each parameter starts at a ";" outside quotes.
     auto pos = findUnquoted(parameters, ';');
     while (pos != std::string_view::npos) {

@@ -6,32 +6,53 @@
 #include <string>
 #include <string_view>
 
+#include "interchange/text/byte_stream.h"
 #include "interchange/text/text_scan.h"
 
 namespace quendle::interchange {
 
+// The content lines of a stream, read piece by piece: a line's name and
+// parameters are read first, so that its value can be read or passed over
+// without being held. A physical line ends at LF, CR LF, CR CR LF or a lone
+// CR; a line that begins with a blank or a tab continues the one before.
 class ContentLines {
 public:
-    explicit ContentLines(std::string_view text);
+    explicit ContentLines(ByteStream& in) : in_(in) {}
 
-    // The next logical line, unfolded, and the line it starts on; false at the
-    // end. The view lasts until the next call.
-    bool next(std::string_view& line, std::size_t& number);
-    // Joins the following physical line to `line` (a quoted-printable soft
-    // line break, its "=" already dropped); false at the end.
-    bool joinNext(std::string& line);
+    // Moves to the next line that is not blank; false at the end. `number` is
+    // the physical line it starts on.
+    bool next(std::size_t& number);
+    // The line begun, when it is at hand whole and goes on on no other line:
+    // a view of it that lasts until the next call, without its line end.
+    // takeWhole() then passes it; otherwise it is read as below.
+    bool peekWhole(std::string_view& line);
+    void takeWhole();
+    // The line's group, name and parameters, unfolded, up to the first ":"
+    // outside quoted parameter values (which is passed). False when the line
+    // ends first or they pass `limit` bytes; `head` then holds what was read.
+    bool readHead(std::string& head, std::size_t limit);
+    // The value, unfolded and, when `softBreaks` (quoted-printable), joined
+    // at an "=" that ends a physical line. False when it passes `limit`
+    // bytes: `value` then holds the first ones and the rest is passed.
+    bool readValue(std::string& value, std::size_t limit, bool softBreaks);
+    // Passes the value over, whatever its length.
+    void skipValue(bool softBreaks);
     // vCard 2.1 keeps the blank that begins a folded line; 3.0 and 4.0 drop it.
     void keepFoldBlank(bool keep) { keepFoldBlank_ = keep; }
+    // The physical line being read.
+    std::size_t lineNumber() const { return number_; }
 
 private:
-    std::string_view physical();
-    bool atFold() const;
+    std::string_view piece(bool& ended);
+    void endPhysical();
+    bool continues(bool softBreak);
+    template <typename Take>
+    void walkValue(bool softBreaks, Take take);
 
-    std::string_view text_;
-    std::size_t pos_ = 0;
+    ByteStream& in_;
     std::size_t number_ = 0;
     bool keepFoldBlank_ = false;
-    std::string unfolded_;
+    std::size_t wholeLength_ = 0;  // of the line peekWhole gave, its line end with it
 };
 
 struct ContentLine {

@@ -4,78 +4,29 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 
-#include "interchange/text/parse_error.h"
-#include "interchange/text/text_scan.h"
 #include "interchange/formats/vcard/vcard.h"
 #include "interchange/formats/vcard/vcard_lines.h"
+#include "interchange/formats/vcard/vcard_properties.h"
 #include "interchange/formats/vcard/vcard_values.h"
-#include "platform/os/dos_names.h"
+#include "interchange/text/fallback_name.h"
+#include "interchange/text/parse_error.h"
 #include "interchange/text/phone_field.h"
 #include "interchange/text/postal_code.h"
+#include "interchange/text/text_scan.h"
+#include "platform/os/dos_names.h"
 
 namespace quendle::interchange {
 
 namespace {
 
 using cardfile::Field;
+using Property = VcardProperty;
 
-enum class Property {
-    Begin,
-    End,
-    Version,
-    FormattedName,
-    Name,
-    Address,
-    Phone,
-    Note,
-    Uid,
-    Frame,
-    Other
-};
-
-// A name of up to seven bytes as one number: its bytes with the lower-case
-// bit cleared, and its length in the top byte. Two names made only of
-// letters give the same number exactly when they are equal in any case.
-constexpr std::uint64_t caselessKey(std::string_view name) {
-    std::uint64_t key = static_cast<std::uint64_t>(name.size()) << 56;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        key |= static_cast<std::uint64_t>(static_cast<unsigned char>(name[i]) & 0xDF) << (8 * i);
-    }
-    return key;
-}
-
-// The property a name stands for, in any case. Every line of every card
-// comes here, so the name is looked up as one number.
-Property propertyNamed(std::string_view name) {
-    if (name.size() > 7) return Property::Other;
-    switch (caselessKey(name)) {
-        case caselessKey("BEGIN"):
-            return Property::Begin;
-        case caselessKey("END"):
-            return Property::End;
-        case caselessKey("VERSION"):
-            return Property::Version;
-        case caselessKey("FN"):
-            return Property::FormattedName;
-        case caselessKey("N"):
-            return Property::Name;
-        case caselessKey("ADR"):
-            return Property::Address;
-        case caselessKey("TEL"):
-            return Property::Phone;
-        case caselessKey("NOTE"):
-            return Property::Note;
-        case caselessKey("UID"):
-            return Property::Uid;
-        // The card's frame, which no field needs to hold.
-        case caselessKey("PRODID"):
-        case caselessKey("REV"):
-            return Property::Frame;
-        default:
-            return Property::Other;
-    }
-}
+// The longest value of a property the card holds, and of a line's name and
+// parameters: longer is no contact's, and is not held.
+constexpr std::size_t kHeldLimit = 1 << 20;
 
 struct Ranked {
     int preference = 0;
@@ -122,6 +73,11 @@ struct CardProperties {
     RankedList phones;
     RankedList notes;
     std::string uid;
+    bool organisation = false;  // KIND:org, or shown as a company
+    bool hasOrganisation = false;
+    std::string organisationName;  // the first ORG, still escaped
+    bool hasEmail = false;
+    std::string email;  // the first EMAIL
     std::vector<std::string> notKept;
 
     void clear(std::size_t beginLine) {
@@ -133,93 +89,176 @@ struct CardProperties {
         phones.clear();
         notes.clear();
         uid.clear();
+        organisation = false;
+        hasOrganisation = false;
+        hasEmail = false;
         notKept.clear();
     }
 };
 
 class CardReader {
 public:
-    CardReader(std::string_view text, std::string_view source) : lines_(text), source_(source) {}
+    CardReader(ByteStream& in, const BadCard* onBadCard)
+        : in_(in), lines_(in), source_(in.name()), onBadCard_(onBadCard) {}
 
     void readAll(const std::function<void(ImportedCard&&)>& take) {
-        std::string_view line;
-        std::size_t number = 0;
-        while (lines_.next(line, number)) {
-            if (isBlank(line)) continue;
-            ContentLine content;
-            if (!splitContentLine(line, content) ||
-                propertyNamed(content.name) != Property::Begin ||
-                !equalsIgnoreCase(content.value, "VCARD")) {
-                // A binary file is told as such rather than as a stray line.
-                requireUtf8(line, source_, number);
-                throw ParseError(source_, number, "expected BEGIN:VCARD");
+        bool straying = false;  // in text between cards, reported once
+        Line line;
+        while (readLine(line, false)) {
+            if (line.property == Property::Begin && equalsIgnoreCase(line.value, "VCARD")) {
+                straying = false;
+                readCardOrReport(line.number, take);
+                continue;
             }
-            readCard(number);
-            take(mapCard());
+            if (!straying) bad(ParseError(source_, line.number, "expected BEGIN:VCARD"));
+            straying = true;
         }
     }
 
 private:
+    // A content line as read: its value only when the card may hold it.
+    struct Line {
+        std::size_t number = 0;
+        ContentLine content;
+        Parameters parameters;
+        Property property = Property::Other;
+        bool held = false;
+        std::string_view value;  // lasts until the next line is read
+    };
+
+    // Reads the next line; false at the end. A line without ":" is an error
+    // in a card (`inCard`), else a line with no name. The value of a property
+    // not held, or not looked at again, is passed over unread.
+    bool readLine(Line& line, bool inCard) {
+        if (!lines_.next(line.number)) return false;
+        std::string_view whole;
+        if (lines_.peekWhole(whole)) {
+            // The common case: the line is at hand whole, unfolded.
+            if (splitContentLine(whole, line.content)) {
+                line.parameters = readParameters(line.content.parameters);
+                if (!(line.parameters.quotedPrintable && whole.ends_with('='))) {
+                    lines_.takeWhole();
+                    classify(line);
+                    line.value = line.held ? line.content.value : std::string_view{};
+                    if (line.value.size() > kHeldLimit) tooLong(line);
+                    return true;
+                }
+            }
+        }
+        if (!lines_.readHead(head_, kHeldLimit) || !splitHead(line.content)) {
+            // A binary file is told as such rather than as a stray line.
+            requireUtf8(std::string_view(head_).substr(0, 4096), source_, line.number);
+            if (inCard) {
+                throw ParseError(source_, line.number, "a line without \":\" in a vCard");
+            }
+            line.content = {};
+            line.property = Property::Other;
+            line.held = false;
+            return true;
+        }
+        line.parameters = readParameters(line.content.parameters);
+        classify(line);
+        if (!line.held) {
+            lines_.skipValue(line.parameters.quotedPrintable);
+            line.value = {};
+            return true;
+        }
+        if (!lines_.readValue(raw_, kHeldLimit, line.parameters.quotedPrintable)) tooLong(line);
+        line.value = raw_;
+        return true;
+    }
+
+    [[noreturn]] void tooLong(const Line& line) const {
+        throw ParseError(
+            source_, line.number,
+            "a " + platform::toUpperAscii(line.content.name) + " value longer than 1 MiB");
+    }
+
+    void classify(Line& line) const {
+        line.property = vcardPropertyNamed(line.content.name);
+        // Only the first of a property that names a card is looked at.
+        line.held = isHeld(line.property) && !seen(line.property);
+    }
+
+    bool seen(Property property) const {
+        return (property == Property::Organisation && card_.hasOrganisation) ||
+               (property == Property::Email && card_.hasEmail);
+    }
+
+    // Splits the head read into `content`, its value left empty.
+    bool splitHead(ContentLine& content) {
+        head_ += ':';
+        return splitContentLine(head_, content);
+    }
+
+    void bad(const ParseError& error) {
+        if (onBadCard_ == nullptr) throw error;
+        (*onBadCard_)(error);
+    }
+
+    void readCardOrReport(std::size_t beginLine, const std::function<void(ImportedCard&&)>& take) {
+        try {
+            readCard(beginLine);
+        } catch (const ParseError& error) {
+            if (onBadCard_ == nullptr || error.problem() == kNotText) throw;
+            (*onBadCard_)(error);
+            skipCard(1);
+            return;
+        }
+        take(mapCard());
+    }
+
     void readCard(std::size_t beginLine) {
         card_.clear(beginLine);
         lines_.keepFoldBlank(false);
-        std::string_view line;
-        std::size_t number = 0;
+        Line line;
         while (true) {
-            if (!lines_.next(line, number)) {
+            if (!readLine(line, true)) {
                 throw ParseError(source_, beginLine, "vCard without END:VCARD");
             }
-            if (isBlank(line)) continue;
-            ContentLine content;
-            if (!splitContentLine(line, content)) {
-                throw ParseError(source_, number, "a line without \":\" in a vCard");
+            const auto role = vcardPropertyRow(line.property).role;
+            if (!line.held) {
+                if (line.property == Property::Other || role == PropertyRole::Consulted) {
+                    card_.notKept.push_back(platform::toUpperAscii(line.content.name));
+                }
+                continue;
             }
-            const Property property = propertyNamed(content.name);
-            if (property == Property::End) {
-                if (!equalsIgnoreCase(content.value, "VCARD")) {
-                    throw ParseError(source_, number, "expected END:VCARD");
+            if (line.property == Property::End) {
+                if (!equalsIgnoreCase(line.value, "VCARD")) {
+                    throw ParseError(source_, line.number, "expected END:VCARD");
                 }
                 return;
             }
-            if (property == Property::Begin) {
+            if (line.property == Property::Begin) {
                 // A card inside a card (2.1's AGENT) has no field of its own.
-                card_.notKept.push_back(platform::toUpperAscii(content.name));
-                skipNestedCard(number);
+                card_.notKept.push_back(platform::toUpperAscii(line.content.name));
+                if (!skipCard(1)) {
+                    throw ParseError(source_, line.number, "vCard without END:VCARD");
+                }
                 continue;
             }
-            readProperty(property, content, number);
+            readProperty(line);
         }
     }
 
-    void skipNestedCard(std::size_t beginLine) {
-        int depth = 1;
-        std::string_view line;
-        std::size_t number = 0;
+    // Passes over the lines of cards begun `depth` deep up to their END;
+    // false when the text ends first.
+    bool skipCard(int depth) {
+        Line line;
         while (depth > 0) {
-            if (!lines_.next(line, number)) {
-                throw ParseError(source_, beginLine, "vCard without END:VCARD");
-            }
-            ContentLine content;
-            if (!splitContentLine(line, content)) continue;
-            const Property property = propertyNamed(content.name);
-            if (property == Property::Begin) ++depth;
-            if (property == Property::End) --depth;
+            if (!readLine(line, false)) return false;
+            if (line.property == Property::Begin) ++depth;
+            if (line.property == Property::End) --depth;
         }
+        return true;
     }
 
-    // The value as UTF-8, its transfer encoding and character set undone;
-    // in `owned` when it had to be changed, else the line's own bytes.
-    std::string_view decodedValue(const ContentLine& content, const Parameters& parameters,
-                                  std::size_t number, std::string& owned) {
-        std::string_view value = content.value;
+    // The value read as UTF-8, its transfer encoding and character set undone.
+    std::string_view decodedValue(std::string_view value, const Parameters& parameters,
+                                  std::size_t number) {
         if (parameters.quotedPrintable) {
-            owned.assign(value);
-            while (!owned.empty() && owned.back() == '=') {  // a soft line break
-                owned.pop_back();
-                if (!lines_.joinNext(owned)) break;
-            }
-            owned = decodeQuotedPrintable(owned);
-            value = owned;
+            decoded_ = decodeQuotedPrintable(value);
+            value = decoded_;
         }
         if (!parameters.charset.empty() && !equalsIgnoreCase(parameters.charset, "UTF-8")) {
             auto converted = convertToUtf8(value, parameters.charset);
@@ -227,28 +266,35 @@ private:
                 throw ParseError(source_, number,
                                  "unknown character set " + std::string(parameters.charset));
             }
-            owned = std::move(*converted);
-            value = owned;
+            decoded_ = std::move(*converted);
+            value = decoded_;
         }
         requireUtf8(value, source_, number);
         return value;
     }
 
-    void readProperty(Property property, const ContentLine& content, std::size_t number) {
-        const Parameters parameters = readParameters(content.parameters);
+    void readProperty(const Line& line) {
+        const Property property = line.property;
+        const std::string_view name = line.content.name;
+        const Parameters& parameters = line.parameters;
+        const std::size_t number = line.number;
         if (property == Property::Version) {
-            card_.version21 = content.value == "2.1";
+            card_.version21 = line.value == "2.1";
             lines_.keepFoldBlank(card_.version21);
             return;
         }
-        if (property == Property::Frame || property == Property::Other) {
-            // Checked all the same: bad text is bad input wherever it stands.
-            if (parameters.charset.empty()) requireUtf8(content.value, source_, number);
-            if (property == Property::Other)
-                card_.notKept.push_back(platform::toUpperAscii(content.name));
-            return;
+        std::string_view value;
+        if (vcardPropertyRow(property).role == PropertyRole::Consulted) {
+            // What only names a card is not kept when it is not text.
+            try {
+                value = decodedValue(line.value, parameters, number);
+            } catch (const ParseError&) {
+                card_.notKept.push_back(platform::toUpperAscii(name));
+                return;
+            }
+        } else {
+            value = decodedValue(line.value, parameters, number);
         }
-        const std::string_view value = decodedValue(content, parameters, number, decoded_);
         switch (property) {
             case Property::FormattedName:
                 card_.formattedName.assign(value);
@@ -282,8 +328,27 @@ private:
             case Property::Note:
                 unescapeInto(card_.notes.add(0).value, value);
                 break;
-            default:
+            case Property::Uid:
                 unescapeInto(card_.uid, value);
+                break;
+            case Property::Kind:
+            case Property::ShowAs:
+                if (equalsIgnoreCase(value, property == Property::Kind ? "org" : "COMPANY")) {
+                    card_.organisation = true;
+                }
+                card_.notKept.push_back(platform::toUpperAscii(name));
+                break;
+            case Property::Organisation:
+                card_.organisationName.assign(value);
+                card_.hasOrganisation = true;
+                card_.notKept.push_back("ORG");
+                break;
+            case Property::Email:
+                unescapeInto(card_.email, value);
+                card_.hasEmail = true;
+                card_.notKept.push_back("EMAIL");
+                break;
+            default:
                 break;
         }
     }
@@ -306,6 +371,51 @@ private:
         return text_;
     }
 
+    // The organisation's name (the first component of ORG), as it stands.
+    const std::string& organisationName() {
+        text_.clear();
+        if (card_.hasOrganisation && splitComponents(card_.organisationName, {}, parts_) > 0) {
+            text_ = parts_[0];
+        }
+        return text_;
+    }
+
+    // The card's name as its source gives it: an organisation's own, else a
+    // person's from N, else FN.
+    std::string chosenName() {
+        if (card_.organisation && !isBlank(organisationName())) {
+            keptAfterAll("ORG");
+            return text_;
+        }
+        if (card_.organisation && !isBlank(formattedName())) return text_;
+        return nameOf();
+    }
+
+    // A card with no name is named from its organisation, else its mail
+    // address, else its number, and says so.
+    void nameFromTheRest(ImportedCard& out) {
+        const std::string organisation = organisationName();
+        card_.phones.sortByPreference();
+        const std::string_view number =
+            card_.phones.size() > 0 ? std::string_view(card_.phones[0].value) : "";
+        switch (nameFromOthers(out, organisation, card_.hasEmail ? card_.email : "", number)) {
+            case NameSource::Organisation:
+                keptAfterAll("ORG");
+                break;
+            case NameSource::Email:
+                keptAfterAll("EMAIL");
+                break;
+            default:
+                break;
+        }
+    }
+
+    // A property counted as not kept that gave the card its name after all.
+    void keptAfterAll(std::string_view name) {
+        const auto it = std::find(card_.notKept.begin(), card_.notKept.end(), name);
+        if (it != card_.notKept.end()) card_.notKept.erase(it);
+    }
+
     const std::string& formattedName() {
         unescapeInto(text_, card_.formattedName);
         return text_;
@@ -324,7 +434,8 @@ private:
         ImportedCard out;
         out.line = card_.line;
         out.uid = card_.uid;
-        setField(out, Field::Name, nameOf());
+        setField(out, Field::Name, chosenName());
+        nameFromTheRest(out);
 
         card_.addresses.sortByPreference();
         if (card_.addresses.size() > 0) {
@@ -358,12 +469,16 @@ private:
                 card_.notKept.push_back("NOTE");
         }
         out.counts.propertiesNotKept = static_cast<std::int64_t>(card_.notKept.size());
-        out.notKept = card_.notKept;
+        out.notKept = std::move(card_.notKept);
         return out;
     }
 
+    ByteStream& in_;
     ContentLines lines_;
     std::string_view source_;
+    const BadCard* onBadCard_;
+    std::string head_;
+    std::string raw_;
     CardProperties card_;
     std::string decoded_;
     std::vector<std::string> parts_;
@@ -373,9 +488,17 @@ private:
 
 }  // namespace
 
+void streamVcards(ByteStream& in, const std::function<void(ImportedCard&&)>& take,
+                  const BadCard* onBadCard) {
+    // A byte order mark is passed over.
+    if (in.fill(3).starts_with("\xEF\xBB\xBF")) in.consume(3);
+    CardReader(in, onBadCard).readAll(take);
+}
+
 void forEachVcard(std::string_view text, std::string_view sourceName,
                   const std::function<void(ImportedCard&&)>& take) {
-    CardReader(withoutByteOrderMark(text), sourceName).readAll(take);
+    ByteStream in(text, std::string(sourceName));
+    streamVcards(in, take);
 }
 
 std::vector<ImportedCard> readVcards(std::string_view text, std::string_view sourceName) {

@@ -1,10 +1,13 @@
 // Writes a card as one vCard 4.0, straight from the card's CP437 bytes.
+#include <algorithm>
 #include <array>
+#include <cstdint>
 
-#include "interchange/text/text_scan.h"
 #include "interchange/formats/vcard/vcard.h"
-#include "platform/screen/cp437.h"
+#include "interchange/formats/vcard/vcard_properties.h"
 #include "interchange/text/postal_code.h"
+#include "interchange/text/text_scan.h"
+#include "platform/screen/cp437.h"
 
 namespace quendle::interchange {
 
@@ -17,7 +20,7 @@ constexpr std::size_t kFoldAt = 75;
 // Each CP437 byte as the UTF-8 of a vCard text value, escaped where it must be.
 struct Encoded {
     std::array<char, 4> bytes;
-    std::size_t size;
+    std::uint8_t size;
     bool itself;  // the byte stands for itself
 };
 
@@ -26,10 +29,11 @@ const std::array<Encoded, 256>& escapedUtf8() {
         std::array<Encoded, 256> t{};
         for (int byte = 0; byte < 256; ++byte) {
             const char c = static_cast<char>(byte);
-            std::string text = c == '\\' || c == ',' || c == ';' ? std::string{'\\', c}
-                                                                 : platform::cp437TextToUtf8(std::string(1, c));
+            std::string text = c == '\\' || c == ',' || c == ';'
+                                   ? std::string{'\\', c}
+                                   : platform::cp437TextToUtf8(std::string(1, c));
             auto& entry = t[static_cast<std::size_t>(byte)];
-            entry.size = text.size();
+            entry.size = static_cast<std::uint8_t>(text.size());
             entry.itself = text == std::string(1, c);
             std::copy(text.begin(), text.end(), entry.bytes.begin());
         }
@@ -42,10 +46,27 @@ const std::array<Encoded, 256>& escapedUtf8() {
 
 void appendVcardText(std::string& out, std::string_view cp437) {
     const auto& table = escapedUtf8();
+    static const auto itself = [&] {
+        std::array<bool, 256> t{};
+        for (std::size_t byte = 0; byte < 256; ++byte) t[byte] = table[byte].itself;
+        return t;
+    }();
     std::size_t run = 0;  // the start of the bytes that stand for themselves
     for (std::size_t i = 0; i < cp437.size(); ++i) {
+        // Eight plain ASCII bytes at a time: none below a blank, above "~",
+        // or one of the three escaped.
+        while (i + 8 <= cp437.size()) {
+            const std::uint64_t w = word::load(cp437.data() + i);
+            if ((w & word::kHighBits) | ((w - word::kOnes * 0x20) & ~w & word::kHighBits) |
+                word::lanesEqual(w, 0x7F) | word::lanesEqual(w, '\\') | word::lanesEqual(w, ',') |
+                word::lanesEqual(w, ';')) {
+                break;
+            }
+            i += 8;
+        }
+        if (i == cp437.size()) break;
+        if (itself[static_cast<unsigned char>(cp437[i])]) continue;
         const Encoded& e = table[static_cast<unsigned char>(cp437[i])];
-        if (e.itself) continue;
         out.append(cp437.substr(run, i - run));
         out.append(e.bytes.data(), e.size);
         run = i + 1;
@@ -83,10 +104,10 @@ void endVcardLine(std::string& out, std::size_t start) {
 namespace {
 
 // A property of card text values joined by ";".
-void appendProperty(std::string& out, std::string_view name,
+void appendProperty(std::string& out, VcardProperty property,
                     std::initializer_list<std::string_view> values) {
     const std::size_t start = out.size();
-    out += name;
+    out += vcardPropertyRow(property).name;
     out += ':';
     bool first = true;
     for (auto value : values) {
@@ -104,7 +125,9 @@ std::string_view trimmed(const cardfile::CardRecord& record, Field f) {
 }  // namespace
 
 void appendVcard(std::string& out, const cardfile::CardRecord& record, std::string_view uid) {
-    const auto name = trimmed(record, Field::Name);
+    // A name that begins with blanks is written without them.
+    auto name = trimmed(record, Field::Name);
+    name.remove_prefix(std::min(name.find_first_not_of(' '), name.size()));
     const auto address = trimmed(record, Field::Address);
     const auto city = trimmed(record, Field::City);
     const auto state = trimmed(record, Field::State);
@@ -122,23 +145,35 @@ void appendVcard(std::string& out, const cardfile::CardRecord& record, std::stri
     }
     out.append(uid);
     endVcardLine(out, uidStart);
-    appendProperty(out, "FN", {name});
-    // "Family, Given" is split at its first ", "; a name without one is all family.
+    // "Family, Given" is split at its first ", " and shown "Given Family"; a
+    // name without one (an organisation's, say) is shown as it stands, with
+    // no parts of a person's name.
     const auto comma = name.find(", ");
     if (comma == std::string_view::npos || comma == 0) {
-        appendProperty(out, "N", {name, "", "", "", ""});
+        appendProperty(out, VcardProperty::FormattedName, {name});
+        appendProperty(out, VcardProperty::Name, {"", "", "", "", ""});
     } else {
-        appendProperty(out, "N", {name.substr(0, comma), name.substr(comma + 2), "", "", ""});
+        const auto family = name.substr(0, comma);
+        const auto given = name.substr(comma + 2);
+        const std::size_t start = out.size();
+        out += vcardPropertyRow(VcardProperty::FormattedName).name;
+        out += ':';
+        appendVcardText(out, given);
+        out += ' ';
+        appendVcardText(out, family);
+        endVcardLine(out, start);
+        appendProperty(out, VcardProperty::Name, {family, given, "", "", ""});
     }
     if (!address.empty() || !city.empty() || !state.empty()) {
         const auto parts = postalCodeApart(city, state);
-        appendProperty(out, "ADR", {"", "", address, parts.city, parts.state, parts.code, ""});
+        appendProperty(out, VcardProperty::Address,
+                       {"", "", address, parts.city, parts.state, parts.code, ""});
     }
     // An empty first phone is written when there is a second, so that the
     // second comes back in its place.
-    if (!phone1.empty() || !phone2.empty()) appendProperty(out, "TEL", {phone1});
-    if (!phone2.empty()) appendProperty(out, "TEL", {phone2});
-    if (!note.empty()) appendProperty(out, "NOTE", {note});
+    if (!phone1.empty() || !phone2.empty()) appendProperty(out, VcardProperty::Phone, {phone1});
+    if (!phone2.empty()) appendProperty(out, VcardProperty::Phone, {phone2});
+    if (!note.empty()) appendProperty(out, VcardProperty::Note, {note});
     out += "END:VCARD\r\n";
 }
 

@@ -283,7 +283,8 @@ TEST_F(CardportSync, NamesAVdirFileOnATerminalWithoutItsControlCharacters) {
     writeFile(cardFile, cardBytes("Brown, Bob", "555-0102"));
     fs::create_directory(vdir);
     const std::string name = "x\x1b]0;PWNED\x07.vcf";
-    writeFile(vdir / name, "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:x\r\nTEL:555\r\nEND:VCARD\r\n");
+    writeFile(vdir / name,
+              "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:x\r\nBDAY:2000-01-01\r\nEND:VCARD\r\n");
     ProgramResult piped = sync(cardFile, vdir);
     ASSERT_EQ(piped.status, 0) << piped.err;
     EXPECT_NE(piped.err.find((vdir / name).string() + ": a card without a name, left alone\n"),
@@ -311,7 +312,8 @@ TEST_F(CardportSync, ShowsAFileNameInLatin1WithItsLettersAndWithoutItsControls) 
     writeFile(cardFile, cardBytes("Brown, Bob", "555-0102"));
     fs::create_directory(vdir);
     const std::string name = std::string("caf\xe9\x9b") + "1m.vcf";
-    writeFile(vdir / name, "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:x\r\nTEL:555\r\nEND:VCARD\r\n");
+    writeFile(vdir / name,
+              "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:x\r\nBDAY:2000-01-01\r\nEND:VCARD\r\n");
     ProgramRun run;
     // On a terminal of its own, which script(1) reads for us.
     run.args = {"script", "-qec", programPath("cardport").string() + " sync QUIL.DAT vdir",
@@ -377,9 +379,45 @@ TEST_F(CardportSync, AWrongCommandLineIsAUsageErrorAndMakesNothing) {
         run.args = args;
         ProgramResult result = runProgram("cardport", run);
         EXPECT_EQ(result.status, 2);
-        EXPECT_NE(result.err.find("cardport sync [--verbose] CARDFILE VDIR"), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("cardport sync [--verbose] CARDFILE VDIR"), std::string::npos)
+            << result.err;
         EXPECT_TRUE(fs::is_empty(dir.path()));
     }
+}
+
+}  // namespace
+}  // namespace quendle::test
+
+namespace quendle::test {
+namespace {
+
+// A name typed with blanks before it, which the pack would drop as an empty
+// card, is synced with the blanks dropped in the card file too; a card with
+// no name at all stays out of the vdir and is named by its place.
+TEST_F(CardportSync, ANameWithBlanksBeforeItIsSyncedAndANamelessCardIsNamedByItsPlace) {
+    writeFile(cardFile, cardBytes("   Lee, Ann", "555-0100") + cardBytes("", "555-0199") +
+                            cardBytes("Moss, Bo", "555-0142"));
+    ProgramResult first = sync(cardFile, vdir);
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_NE(first.err.find("QUIL.DAT: card 2: no name, left out"), std::string::npos)
+        << first.err;
+    EXPECT_EQ(readFile(cardFile), cardBytes("", "555-0199") + cardBytes("Lee, Ann", "555-0100") +
+                                      cardBytes("Moss, Bo", "555-0142"));
+    std::string vcards;
+    int files = 0;
+    for (const auto& [name, bytes] : filesIn(vdir)) {
+        if (!name.ends_with(".vcf")) continue;
+        vcards += bytes;
+        ++files;
+    }
+    EXPECT_EQ(files, 2) << vcards;
+    EXPECT_NE(vcards.find("\r\nFN:Ann Lee\r\n"), std::string::npos) << vcards;
+    EXPECT_NE(vcards.find("\r\nFN:Bo Moss\r\n"), std::string::npos) << vcards;
+
+    ProgramResult second = sync(cardFile, vdir);
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_NE(second.err.find("QUIL.DAT: 0 cards added, 0 changed, 0 removed"), std::string::npos)
+        << second.err;
 }
 
 }  // namespace

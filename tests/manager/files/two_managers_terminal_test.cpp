@@ -151,6 +151,24 @@ TEST(SharedCardFile, TwoManagersChangeOneFileInTurnAndNoCardIsLostOrDoubled) {
     ASSERT_TRUE(waitForFile(file, expected)) << second.screen();
     EXPECT_TRUE(showsSoon(first, "CARDS:  5")) << first.screen();
 
+    // The second modifies SECOND TWO, which the first deletes meanwhile: the
+    // modified card is added, so that what was typed is not lost.
+    second.keys("M-m");
+    second.type("SECOND LAST");
+    for (int k = 0; k < 3; ++k) first.keys("Down");
+    ASSERT_TRUE(waitUntil([&] { return first.row(15).find("SECOND TWO") != std::string::npos; }))
+        << first.screen();
+    first.keys("C-d");
+    first.type("y");
+    first.keys("Enter");
+    ASSERT_TRUE(waitForFile(file, alpha + cardFileBytes({"FIRST TWO", "MIDDLE"}) + omega))
+        << first.screen();
+    for (std::size_t i = 0; i < cardfile::kFieldCount; ++i) second.keys("Enter");
+    const std::string last = alpha + cardFileBytes({"FIRST TWO", "MIDDLE"}) + omega +
+                             renamedCard("SECOND TWO", "SECOND LAST");
+    ASSERT_TRUE(waitForFile(file, last)) << second.screen();
+    EXPECT_TRUE(showsSoon(first, "SECOND LAST")) << first.screen();
+
     // They share the listing of the directory: whichever quits second finds
     // it gone, and that is no error.
     second.keys("M-x");
@@ -159,7 +177,7 @@ TEST(SharedCardFile, TwoManagersChangeOneFileInTurnAndNoCardIsLostOrDoubled) {
     first.keys("M-x");
     ASSERT_TRUE(first.waitFor("EXIT 0")) << first.screen();
     EXPECT_EQ(first.screen().find("ERROR"), std::string::npos) << first.screen();
-    EXPECT_EQ(readFile(file), expected);
+    EXPECT_EQ(readFile(file), last);
     EXPECT_FALSE(fs::exists(dir / ".QUIL.DAT.LCK"));
 }
 

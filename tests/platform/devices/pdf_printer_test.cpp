@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -56,8 +57,10 @@ std::vector<std::string> filesIn(const fs::path& dir) {
 struct PaperCase {
     const char* name;
     int lines;
-    int marginColumns;
     const char* size;
+    // A sheet's grid is drawn smaller inside its margin; labels and cards at
+    // full size, column 1 two columns in.
+    bool sheet;
 };
 
 class PdfPaperTest : public ::testing::TestWithParam<PaperCase> {};
@@ -75,33 +78,84 @@ TEST_P(PdfPaperTest, PagesOfThePaperSizeWithLinesAtTheirPlaces) {
 
     EXPECT_EQ(pdfPageCount(dir / "out.pdf"), 2);
     EXPECT_EQ(pdfPageSize(dir / "out.pdf"), paper.size);
-    std::vector<std::string> expected;
-    for (int line = 1; line <= paper.lines; ++line) {
-        expected.push_back(std::string(paper.marginColumns + line % 3, ' ') + "LINE " +
-                           std::to_string(line));
-    }
-    EXPECT_EQ(pdfLines(dir / "out.pdf", 1), expected);
-    int last = paper.lines + 1;
-    EXPECT_EQ(pdfLines(dir / "out.pdf", 2),
-              std::vector<std::string>{std::string(paper.marginColumns + last % 3, ' ') + "LINE " +
-                                       std::to_string(last)});
-    // Six lines to the inch, ten characters to the inch from the margin.
     std::vector<PdfWord> words = pdfWords(dir / "out.pdf", 1);
     ASSERT_EQ(words.size(), 2u * paper.lines);
-    EXPECT_NEAR(words.back().top - words.front().top, (paper.lines - 1) * 12.0, 0.1);
-    EXPECT_NEAR(words[0].left, (paper.marginColumns + 1) * kPica, 0.1);
-    EXPECT_NEAR(words[0].right - words[0].left, 4 * kPica, 0.1);
+    for (int line = 1; line <= paper.lines; ++line) {
+        EXPECT_EQ(words[2 * (line - 1)].text, "LINE");
+        EXPECT_EQ(words[2 * (line - 1) + 1].text, std::to_string(line));
+    }
+    std::vector<PdfWord> last = pdfWords(dir / "out.pdf", 2);
+    ASSERT_EQ(last.size(), 2u);
+    EXPECT_EQ(last[1].text, std::to_string(paper.lines + 1));
+
+    // Six lines to the inch and ten characters to the inch, both scaled by
+    // one factor: 1 on labels and cards, a little less on sheets.
+    double scale = (words.back().top - words.front().top) / ((paper.lines - 1) * 12.0);
+    if (paper.sheet) {
+        EXPECT_GT(scale, 0.9);
+        EXPECT_LT(scale, 1);
+    } else {
+        EXPECT_NEAR(scale, 1, 1e-3);
+        EXPECT_NEAR(words[0].left, 3 * kPica, 0.1);
+    }
+    EXPECT_NEAR(words[0].right - words[0].left, 4 * kPica * scale, 0.1);
+    // Lines 1 and 2 are indented one and two columns.
+    EXPECT_NEAR(words[2].left - words[0].left, kPica * scale, 0.1);
+    EXPECT_NEAR(words[2].top - words[0].top, 12 * scale, 0.1);
+    // Line 1 starts at the page's top edge, or its grid's.
+    EXPECT_NEAR(last[0].top, words[0].top, 0.01);
 }
 
 INSTANTIATE_TEST_SUITE_P(Papers, PdfPaperTest,
-                         ::testing::Values(PaperCase{"letter", 66, 2, "612 x 792 pts (letter)"},
-                                           PaperCase{"A4", 70, 1, "595.276 x 841.89 pts (A4)"},
-                                           PaperCase{"label", 6, 2, "252 x 72 pts"},
-                                           PaperCase{"card", 13, 2, "288 x 156 pts"}),
+                         ::testing::Values(PaperCase{"letter", 66, "612 x 792 pts (letter)", true},
+                                           PaperCase{"A4", 70, "595.276 x 841.89 pts (A4)", true},
+                                           PaperCase{"label", 6, "252 x 72 pts", false},
+                                           PaperCase{"card", 13, "288 x 156 pts", false}),
                          [](const auto& c) { return std::string(c.param.name); });
 
+// Every column of every line, letters with ascenders and descenders among
+// them, lies a quarter inch inside each edge, where nearly every printer
+// prints; centred across the sheet, and touching the margin above and below,
+// where the grid's height is what limits it.
+TEST(PdfPrinterTest, ASheetsWholeGridLiesInsideAQuarterInchMargin) {
+    struct Sheet {
+        const char* name;
+        int lines;
+        double width, height;
+    };
+    for (const Sheet& sheet : {Sheet{"letter", 66, 612, 792}, Sheet{"a4", 70, 595.276, 841.89}}) {
+        SCOPED_TRACE(sheet.name);
+        PaperSetting setting(sheet.name);
+        test::TempDir dir;
+        std::string bytes;
+        for (int line = 0; line < sheet.lines; ++line) {
+            bytes += std::string(80, line % 2 == 0 ? 'W' : 'g') + "\r\n";
+        }
+        printJob((dir / "out.pdf").string(), bytes);
+        ASSERT_EQ(pdfPageCount(dir / "out.pdf"), 1);
+        std::vector<PdfWord> words = pdfWords(dir / "out.pdf", 1);
+        ASSERT_EQ(words.size(), static_cast<std::size_t>(sheet.lines));
+        double left = sheet.width, top = sheet.height, right = sheet.width, bottom = sheet.height;
+        for (const PdfWord& word : words) {
+            EXPECT_EQ(word.text.size(), 80u);
+            left = std::min(left, word.left);
+            top = std::min(top, word.top);
+            right = std::min(right, sheet.width - word.right);
+            bottom = std::min(bottom, sheet.height - word.bottom);
+        }
+        constexpr double kMargin = 18, kRounding = 1e-3;
+        EXPECT_GE(left, kMargin - kRounding);
+        EXPECT_GE(right, kMargin - kRounding);
+        EXPECT_NEAR(left, right, 0.1);
+        EXPECT_GE(top, kMargin - kRounding);
+        EXPECT_GE(bottom, kMargin - kRounding);
+        EXPECT_LT(top, kMargin + 0.1);
+        EXPECT_LT(bottom, kMargin + 0.1);
+    }
+}
+
 TEST(PdfPrinterTest, PrintModesShowAsBoldAndCondensedAndCp437AsItsGlyphs) {
-    PaperSetting setting("letter");
+    PaperSetting setting("card");
     test::TempDir dir;
     testing::internal::CaptureStderr();
     printJob((dir / "out.pdf").string(),
@@ -156,6 +210,7 @@ TEST(PdfPrinterTest, TheFontIsEmbeddedInBothWeights) {
 }
 
 TEST(PdfPrinterTest, AJobNotClosedLeavesThePreviousFileAndNothingElse) {
+    PaperSetting setting("card");
     test::TempDir dir;
     test::writeFile(dir / "out.pdf", "EARLIER JOB");
     {
@@ -171,6 +226,7 @@ TEST(PdfPrinterTest, AJobNotClosedLeavesThePreviousFileAndNothingElse) {
 }
 
 TEST(PdfPrinterTest, ACommandGetsTheWholePdfOnlyWhenTheJobEnds) {
+    PaperSetting setting("card");
     test::TempDir dir;
     std::string command = "|cat > " + (dir / "piped.pdf").string();
     {

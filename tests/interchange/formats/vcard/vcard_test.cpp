@@ -156,12 +156,9 @@ TEST(VcardReader, PropertyNamesAreKnownInAnyCaseAndOnlyWhole) {
         std::string note;
         std::vector<std::string> notKept;
     } cases[] = {
-        {"nOtE:kept", "kept", {}},
-        {"NOTES:x", "", {"NOTES"}},
-        {"NOT:x", "", {"NOT"}},
-        {"NOTEBOOK:x", "", {"NOTEBOOK"}},
-        {"NOTE :x", "", {"NOTE "}},
-        {"nOTe;TYPE=work:kept", "kept", {}},
+        {"nOtE:kept", "kept", {}},  {"NOTES:x", "", {"NOTES"}},
+        {"NOT:x", "", {"NOT"}},     {"NOTEBOOK:x", "", {"NOTEBOOK"}},
+        {"NOTE :x", "", {"NOTE "}}, {"nOTe;TYPE=work:kept", "kept", {}},
     };
     for (const auto& c : cases) {
         const auto card = onlyCard("BEGIN:VCARD\nVERSION:3.0\nFN:A\n" + c.line + "\nEND:VCARD\n");
@@ -189,10 +186,15 @@ TEST(VcardReader, BadInputIsReportedWithItsLine) {
         {"text before a card", "hello\nBEGIN:VCARD\nEND:VCARD\n", "in.vcf:1: expected BEGIN:VCARD"},
         {"invalid UTF-8", "BEGIN:VCARD\nFN:A\nNOTE:caf\xe9\nEND:VCARD\n",
          "in.vcf:3: invalid UTF-8"},
-        {"invalid UTF-8 anywhere", "BEGIN:VCARD\nEMAIL:\xff@x\nEND:VCARD\n",
+        {"invalid UTF-8 in any field", "BEGIN:VCARD\nTEL:\xff 1\nEND:VCARD\n",
          "in.vcf:2: invalid UTF-8"},
-        {"binary", "BEGIN:VCARD\nFN:A\nPHOTO:PNG\0\0\nEND:VCARD\n"s,
+        {"binary", "BEGIN:VCARD\nFN:A\nNOTE:PNG\0\0\nEND:VCARD\n"s,
          "in.vcf:3: binary data (a NUL byte), not text"},
+        {"a binary file", "PK\x03\x04\x14\0\0\0\x08\0"s,
+         "in.vcf:1: binary data (a NUL byte), not text"},
+        {"a value held longer than 1 MiB",
+         "BEGIN:VCARD\nFN:A\nNOTE:" + std::string((1 << 20) + 1, 'x') + "\nEND:VCARD\n",
+         "in.vcf:3: a NOTE value longer than 1 MiB"},
         {"a line without a colon", "BEGIN:VCARD\nFN:A\nnonsense\nEND:VCARD\n",
          "in.vcf:3: a line without \":\" in a vCard"},
         {"an unknown character set", "BEGIN:VCARD\nFN;CHARSET=NO-SUCH-SET:A\nEND:VCARD\n",
@@ -210,6 +212,105 @@ TEST(VcardReader, BadInputIsReportedWithItsLine) {
     }
 }
 
+TEST(VcardReader, EveryLineEndAndSoftLineBreaksInAnyProperty) {
+    // As phones and desktop mail write them: CR CR LF, a lone CR, LF; a
+    // quoted-printable label the card does not hold, broken over lines, in
+    // 2.1 and in 3.0.
+    for (const char* end : {"\r\n", "\r\r\n", "\n", "\r"}) {
+        std::string text;
+        for (const char* line :
+             {"BEGIN:VCARD", "VERSION:2.1", "N:Lee;Ann",
+              "LABEL;WORK;ENCODING=QUOTED-PRINTABLE:1 Main=0D=0A=", "Springfield, IL",
+              "TEL;CELL:555 0101", "END:VCARD", "BEGIN:VCARD", "VERSION:3.0", "FN:Bob",
+              "X-LABEL;ENCODING=QUOTED-PRINTABLE:a=", "b:c=", "", "NOTE:d", "END:VCARD"}) {
+            text += line;
+            text += end;
+        }
+        const auto cards = readVcards(text, "in.vcf");
+        ASSERT_EQ(cards.size(), 2u) << "line end " << testing::PrintToString(end);
+        EXPECT_EQ(field(cards[0], Field::Name), "Lee, Ann");
+        EXPECT_EQ(field(cards[0], Field::Phone1), "555 0101");
+        EXPECT_EQ(cards[0].notKept, std::vector<std::string>{"LABEL"});
+        EXPECT_EQ(cards[1].line, 8u);
+        EXPECT_EQ(field(cards[1], Field::Name), "Bob");
+        EXPECT_EQ(field(cards[1], Field::Note), "d");
+    }
+}
+
+TEST(VcardReader, APropertyNotHeldIsPassedOverAtAnyLength) {
+    // Three MiB of photo, folded and not, across the reader's blocks, with
+    // bytes that are no text: no reason to refuse the card.
+    std::string photo(3 << 20, 'A');
+    photo[1 << 20] = '\xff';
+    std::string folded;
+    for (std::size_t i = 0; i < photo.size(); i += 74) folded += photo.substr(i, 74) + "\r\n ";
+    const auto cards = readVcards("BEGIN:VCARD\r\nVERSION:3.0\r\nPHOTO:" + photo +
+                                      "\r\nFN:Ann\r\nX-PHOTO:" + folded +
+                                      "\r\nTEL:555\r\n"
+                                      "END:VCARD\r\n",
+                                  "in.vcf");
+    ASSERT_EQ(cards.size(), 1u);
+    EXPECT_EQ(field(cards[0], Field::Name), "Ann");
+    EXPECT_EQ(field(cards[0], Field::Phone1), "555");
+    EXPECT_EQ(cards[0].notKept, (std::vector<std::string>{"PHOTO", "X-PHOTO"}));
+}
+
+TEST(VcardReader, OrganisationsAndCardsWithoutANameAreNamed) {
+    struct Case {
+        std::string lines;
+        std::string name;
+        std::string remark;  // the one a card named from something else carries
+        std::vector<std::string> notKept;
+    } cases[] = {
+        {"KIND:org\nFN:Acme\nORG:Smith, Jones & Co;Sales\n", "Smith, Jones & Co", "", {"KIND"}},
+        {"N:;;;;\nFN:Acme Inc\nORG:Acme\\, Inc\nX-ABShowAs:COMPANY\n",
+         "Acme, Inc",
+         "",
+         {"X-ABSHOWAS"}},
+        {"KIND:org\nFN:Only Formatted\n", "Only Formatted", "", {"KIND"}},
+        {"N:Lee;Ann\nORG:Acme\n", "Lee, Ann", "", {"ORG"}},
+        {"ORG:1&1 Internet\\, Inc\nEMAIL:a@b.org\n",
+         "1&1 Internet, Inc",
+         "named from its organisation",
+         {"EMAIL"}},
+        {"EMAIL:a@b.org\nEMAIL:c@d.org\nTEL:555\n",
+         "a@b.org",
+         "named from its e-mail address",
+         {"EMAIL"}},
+        {"N:;;;;\nTEL:555 0101\nTEL;TYPE=pref:555 0199\n", "555 0199", "named from its number", {}},
+        {"BDAY:2000-01-01\n", "", "", {"BDAY"}},
+    };
+    for (const auto& c : cases) {
+        const auto card = onlyCard("BEGIN:VCARD\nVERSION:3.0\n" + c.lines + "END:VCARD\n");
+        EXPECT_EQ(field(card, Field::Name), c.name) << c.lines;
+        EXPECT_EQ(card.remarks, c.remark.empty() ? std::vector<std::string>{}
+                                                 : std::vector<std::string>{c.remark})
+            << c.lines;
+        EXPECT_EQ(card.notKept, c.notKept) << c.lines;
+    }
+}
+
+TEST(VcardReader, ABadCardIsReportedAndTheOthersReadWhenAsked) {
+    const std::string text =
+        "BEGIN:VCARD\nFN:One\nEND:VCARD\n"
+        "BEGIN:VCARD\nFN:Two\nno colon here\nBEGIN:VCARD\nEND:VCARD\nTEL:1\nEND:VCARD\n"
+        "stray text\nmore stray text\n"
+        "BEGIN:VCARD\nFN:Three\nTEL:\xff\nEND:VCARD\n"
+        "BEGIN:VCARD\nFN:Four\nEND:VCARD\n";
+    std::vector<std::string> names;
+    std::vector<std::string> errors;
+    const BadCard report = [&](const ParseError& e) { errors.emplace_back(e.what()); };
+    ByteStream in(text, "in.vcf");
+    streamVcards(
+        in, [&](ImportedCard&& card) { names.push_back(field(card, Field::Name)); }, &report);
+    EXPECT_EQ(names, (std::vector<std::string>{"One", "Four"}));
+    EXPECT_EQ(errors, (std::vector<std::string>{"in.vcf:6: a line without \":\" in a vCard",
+                                                "in.vcf:11: expected BEGIN:VCARD",
+                                                "in.vcf:15: invalid UTF-8"}));
+    // Without one to report to, the first bad card ends the reading.
+    EXPECT_THROW(readVcards(text, "in.vcf"), ParseError);
+}
+
 TEST(VcardWriter, WritesVersion40WithCrLf) {
     EXPECT_EQ(writeVcard(record({"Lee, Ann", "1 Main St; Rear", "Springfield", "IL", "555 0101", "",
                                  "likes \\ and ,"}),
@@ -218,7 +319,7 @@ TEST(VcardWriter, WritesVersion40WithCrLf) {
               "VERSION:4.0\r\n"
               "PRODID:-//Quendle//cardport//EN\r\n"
               "UID:uid-1\r\n"
-              "FN:Lee\\, Ann\r\n"
+              "FN:Ann Lee\r\n"
               "N:Lee;Ann;;;\r\n"
               "ADR:;;1 Main St\\; Rear;Springfield;IL;;\r\n"
               "TEL:555 0101\r\n"
@@ -226,7 +327,11 @@ TEST(VcardWriter, WritesVersion40WithCrLf) {
               "END:VCARD\r\n");
     EXPECT_EQ(writeVcard(record({"ACME"}), "u"),
               "BEGIN:VCARD\r\nVERSION:4.0\r\nPRODID:-//Quendle//cardport//EN\r\nUID:u\r\n"
-              "FN:ACME\r\nN:ACME;;;;\r\nEND:VCARD\r\n");
+              "FN:ACME\r\nN:;;;;\r\nEND:VCARD\r\n");
+    // A name the card manager took with blanks before it goes without them.
+    EXPECT_EQ(writeVcard(record({"  Basinger, Kim"}), "u"),
+              "BEGIN:VCARD\r\nVERSION:4.0\r\nPRODID:-//Quendle//cardport//EN\r\nUID:u\r\n"
+              "FN:Kim Basinger\r\nN:Basinger;Kim;;;\r\nEND:VCARD\r\n");
 }
 
 TEST(VcardWriter, LongLinesFoldAt75BytesBetweenCharacters) {
