@@ -70,9 +70,10 @@ struct SyncPlan {
     // and stamp are known only once it is written: its entry holds 0 until
     // then.
     std::vector<SyncedCard> state;
-    // The same from planSharedSync, where `cards` and `state` are left
-    // empty: each entry the last sync's or a vdir file's where it is that one
-    // unchanged, else one of `made`.
+    // A plan from planSharedSync leaves `cards` and `state` empty and holds
+    // the state afterwards here: each entry the last sync's or a vdir file's
+    // where the card's entry is that one unchanged, else one of `made`. Such
+    // a plan is moved, not copied.
     std::vector<const SyncedCard*> sharedState;
     std::deque<SyncedCard> made;
 
