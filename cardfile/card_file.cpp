@@ -11,43 +11,13 @@
 #include <vector>
 
 #include "cardfile/card_file_lock.h"
-#include "cardfile/stale_temporaries.h"
-#include "platform/os/dos_names.h"
+#include "platform/os/descriptor_io.h"
 #include "platform/os/error.h"
-#include "platform/os/replacement_file.h"
 
 namespace quendle::cardfile {
 
 using platform::Error;
 namespace code = platform::code;
-namespace fs = std::filesystem;
-
-namespace {
-
-bool isProtection(int err) {
-    return err == EACCES || err == EPERM || err == EROFS;
-}
-
-bool hasWriteBit(const struct stat& st) {
-    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
-}
-
-// Whether the file may be written: not immutable, not on a read-only mount.
-bool openableForWriting(const fs::path& path) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return false;
-    ::close(fd);
-    return true;
-}
-
-}  // namespace
-
-std::string_view trimBlanks(std::string_view name) {
-    std::size_t first = name.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return trimTrailingSpaces(name.substr(first));
-}
-
 CardFile::~CardFile() {
     if (fd_ >= 0) ::close(fd_);
 }
@@ -69,46 +39,14 @@ CardFile& CardFile::operator=(CardFile&& other) noexcept {
 
 void CardFile::open(std::string_view name) {
     if (fd_ >= 0) throw Error(code::kFileAlreadyOpen, "card file already open");
-    name = trimBlanks(name);
-    if (name.empty()) throw Error(code::kBadFileName, "empty card file name");
-    fs::path path = platform::resolveDosName(name);
-    // A symbolic link stays: the file it leads to is locked and replaced.
-    std::error_code ec;
-    if (fs::path real = fs::canonical(path, ec); !ec) path = real;
-    // A directory that is not there is a path not found, not a missing file.
-    if (!fs::is_directory(platform::directoryOf(path))) {
-        throw platform::errorFromErrno(ENOTDIR, path.string());
-    }
-    Access access = Access::Writable;
-    std::optional<CardFileLock> lock;
-    try {
-        lock.emplace(CardFileLock::acquire(path, std::chrono::milliseconds(0)));
-    } catch (const CardFileInUse&) {
-        // Another program is changing the file: it stays writable, and this
-        // object waits its turn when it changes the file.
-    } catch (const Error& e) {
-        if (!isProtection(e.sysErrno())) throw;
-        access = Access::Protected;
-    }
-    // Only the lock's holder creates a missing file.
-    int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (lock ? O_CREAT : 0);
-    int fd = ::open(path.c_str(), flags, 0666);
-    if (fd < 0) platform::throwErrno(path.string());
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        int err = S_ISREG(st.st_mode) ? errno : EISDIR;
-        ::close(fd);
-        throw platform::errorFromErrno(err, path.string());
-    }
-    // DOS takes a file without any write bit as read-only, whoever runs.
-    if (access == Access::Writable && (!hasWriteBit(st) || !openableForWriting(path))) {
-        access = Access::Protected;
-    }
-    if (lock && access == Access::Writable) removeStaleTemporaries(platform::directoryOf(path));
-    fd_ = fd;
-    path_ = std::move(path);
-    access_ = access;
-    seen_ = st;
+    // The lock is let go when the file is open: this object takes it again
+    // for each change. A file another program is changing stays writable,
+    // and this object waits its turn when it changes the file.
+    OpenCardFile file = openForChange(name, kBrowseOrChange);
+    fd_ = file.fd.release();
+    path_ = std::move(file.path);
+    access_ = file.access == CardFileAccess::Protected ? Access::Protected : Access::Writable;
+    seen_ = file.seen;
     inOrder_ = false;
 }
 
@@ -132,9 +70,7 @@ bool CardFile::refresh() {
 }
 
 void CardFile::readNamedFile() {
-    int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) platform::throwErrno(path_.string());
-    readThrough(fd);
+    readThrough(openAgainForReading(path_));
     remember();
     inOrder_ = false;
 }
@@ -168,17 +104,9 @@ std::uint64_t CardFile::length() const {
 }
 
 std::size_t CardFile::readAt(char* into, std::size_t size, std::uint64_t offset) const {
-    std::size_t done = 0;
-    while (done < size) {
-        ssize_t got = ::pread(fd_, into + done, size - done, static_cast<off_t>(offset + done));
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            platform::throwErrno(path_.string());
-        }
-        if (got == 0) break;
-        done += static_cast<std::size_t>(got);
-    }
-    return done;
+    ssize_t got = platform::readAt(fd_, into, size, static_cast<off_t>(offset));
+    if (got < 0) platform::throwErrno(path_.string());
+    return static_cast<std::size_t>(got);
 }
 
 CardRecord CardFile::read(std::int64_t n) const {
@@ -214,7 +142,8 @@ std::int64_t CardFile::placeOf(const CardRecord& card) const {
 
 bool CardFile::changedOnDisk() const {
     struct stat now {};
-    if (::stat(path_.c_str(), &now) != 0) return true;
+    // A link put in the file's place is not the file.
+    if (::lstat(path_.c_str(), &now) != 0) return true;
     return now.st_dev != seen_.st_dev || now.st_ino != seen_.st_ino ||
            now.st_size != seen_.st_size || now.st_mtim.tv_sec != seen_.st_mtim.tv_sec ||
            now.st_mtim.tv_nsec != seen_.st_mtim.tv_nsec;

@@ -16,6 +16,7 @@
 
 #include "cardfile/card_file_rewrite.h"
 #include "cardfile/card_record.h"
+#include "cardfile/open_for_change.h"
 #include "platform/os/background_closer.h"
 
 namespace quendle::cardfile {
@@ -36,12 +37,12 @@ public:
     CardFile(const CardFile&) = delete;
     CardFile& operator=(const CardFile&) = delete;
 
-    // Opens `name` (found as DOS finds it, blanks at either end dropped).
-    // Unless another program is changing it, its lock is taken for the
-    // while: a file that does not exist is created empty and leftovers of
-    // killed writers beside it are removed. A file that cannot be changed is
-    // opened for reading only (see access()). An empty name is a bad file
-    // name.
+    // Opens `name` through openForChange() (open_for_change.h), with its
+    // rules of names, links and modes. Unless another program is changing
+    // it, its lock is taken for the while: a file that does not exist is
+    // created empty and leftovers of killed writers beside it are removed. A
+    // file that cannot be changed is opened for reading only (see access()).
+    // An empty name is a bad file name.
     void open(std::string_view name);
     void close();
     bool isOpen() const { return fd_ >= 0; }
@@ -117,9 +118,6 @@ class StoredButNotReadBack : public platform::Error {
 public:
     explicit StoredButNotReadBack(const platform::Error& cause) : platform::Error(cause) {}
 };
-
-// The name without the blanks DOS drops around a file name.
-std::string_view trimBlanks(std::string_view name);
 
 template <typename Matches>
 std::int64_t CardFile::firstCardWhere(Matches&& matches) const {

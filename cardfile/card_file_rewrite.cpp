@@ -380,15 +380,23 @@ void writeSortedInMemory(const Source& source, const CardFileEdit& edit, Replace
     }
 }
 
-// The copy named in the card file's lock file while it is being written.
+// The copy of `target`, noted in the card file's lock file before it gets a
+// name; the note goes when the copy is gone or in place, so the guard is
+// made before the copy and outlives it.
 class PendingCopyNote {
 public:
-    PendingCopyNote(const fs::path& target, const fs::path& copy) : target_(target) {
-        notePendingCopy(target_, copy);
-    }
+    explicit PendingCopyNote(const fs::path& target) : target_(target) {}
     ~PendingCopyNote() { notePendingCopy(target_, {}); }
     PendingCopyNote(const PendingCopyNote&) = delete;
     PendingCopyNote& operator=(const PendingCopyNote&) = delete;
+
+    void makeCopy(std::optional<ReplacementFile>& copy) const {
+        during(RewriteStep::MakeCopy, [&] {
+            copy.emplace(platform::directoryOf(target_), [this](const platform::PendingName& name) {
+                notePendingCopy(target_, name);
+            });
+        });
+    }
 
 private:
     fs::path target_;
@@ -454,13 +462,11 @@ int rewriteInNameOrder(int source, const fs::path& target, const CardFileEdit& e
                                          platform::errorFromErrno(errno, target.string()));
         return fd;
     }
+    PendingCopyNote note(target);
     std::optional<ReplacementFile> copy;
-    std::optional<PendingCopyNote> note;
     const auto begin = [&] {
-        note.reset();
         copy.reset();
-        during(RewriteStep::MakeCopy, [&] { copy.emplace(platform::directoryOf(target)); });
-        note.emplace(target, copy->path());
+        note.makeCopy(copy);
     };
     begin();
     bool sorted = sortsOnly;
@@ -479,9 +485,9 @@ int rewriteInNameOrder(int source, const fs::path& target, const CardFileEdit& e
 
 void packInFileOrder(int source, const fs::path& target) {
     const Source cards = during(RewriteStep::ReadCardFile, [&] { return Source(source); });
+    PendingCopyNote note(target);
     std::optional<ReplacementFile> copy;
-    during(RewriteStep::MakeCopy, [&] { copy.emplace(platform::directoryOf(target)); });
-    PendingCopyNote note(target, copy->path());
+    note.makeCopy(copy);
     std::vector<char> block(kBlockRecords * kRecordSize);
     for (std::int64_t i = 0; i < cards.whole(); i += static_cast<std::int64_t>(kBlockRecords)) {
         std::size_t got = during(RewriteStep::ReadCardFile,
@@ -500,6 +506,13 @@ void packInFileOrder(int source, const fs::path& target) {
             run = at + kRecordSize;
         }
     }
+    ::close(commit(*copy, target));
+}
+
+void writeEmptyCardFile(const fs::path& target) {
+    PendingCopyNote note(target);
+    std::optional<ReplacementFile> copy;
+    note.makeCopy(copy);
     ::close(commit(*copy, target));
 }
 

@@ -11,14 +11,14 @@
 // it. A file found out of order (written by hand, say) is put in order once,
 // in memory, as the old sort did.
 //
-// Use: hold the card file's lock (card_file_lock.h) from before the cards
-// that the edit names are read until the rewrite returns.
+// Use: open the card file through openForChange() (open_for_change.h), which
+// holds its lock from before the cards that the edit names are read; keep
+// it until the rewrite returns.
 //
-//     CardFileLock lock = CardFileLock::acquire(path, kUtilityLockPatience);
-//     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+//     OpenCardFile file = openForChange(name, kUtilityChange);
 //     CardFileEdit edit;
 //     for (const CardRecord& card : sortedBatch) edit.add(card);
-//     int newFd = rewriteInNameOrder(fd, path, edit, SourceOrder::Unknown);
+//     int newFd = rewriteInNameOrder(file.fd.get(), file.path, edit, SourceOrder::Unknown);
 #pragma once
 
 #include <cstdint>
@@ -118,6 +118,10 @@ int rewriteInNameOrder(int source, const std::filesystem::path& target, const Ca
 // records, the others byte for byte in their order, in place of `target`.
 // An incomplete record at the end is dropped. Throws RewriteFailure.
 void packInFileOrder(int source, const std::filesystem::path& target);
+
+// An empty card file in place of `target`, a card file not there yet.
+// Throws RewriteFailure.
+void writeEmptyCardFile(const std::filesystem::path& target);
 
 // Whether the card file read from `source` is in name order (the 30-byte
 // names never decrease), read in one pass with a small buffer.

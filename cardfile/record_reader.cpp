@@ -5,6 +5,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
+
+#include "platform/os/error.h"
 
 namespace quendle::cardfile {
 
@@ -12,7 +15,7 @@ namespace {
 constexpr std::size_t kBlockSize = 434 * kRecordSize;  // about 64 KiB
 }  // namespace
 
-RecordReader::RecordReader(int fd) : fd_(fd), buffer_(kBlockSize) {}
+RecordReader::RecordReader(int fd, LastFragment last) : fd_(fd), last_(last), buffer_(kBlockSize) {}
 
 RecordReader::Status RecordReader::next(CardRecord& record) {
     while (end_ - begin_ < kRecordSize) {
@@ -25,12 +28,27 @@ RecordReader::Status RecordReader::next(CardRecord& record) {
             error_ = errno;
             return Status::Failed;
         }
-        if (got == 0) return Status::End;
+        if (got == 0) {
+            const std::size_t left = end_ - begin_;
+            if (last_ == LastFragment::Dropped || cardCountForLength(left) == 0) return Status::End;
+            record.setBytes(std::string_view(buffer_.data() + begin_, left));
+            begin_ = end_;
+            return Status::Record;
+        }
         end_ += static_cast<std::size_t>(got);
     }
     std::memcpy(record.data(), buffer_.data() + begin_, kRecordSize);
     begin_ += kRecordSize;
     return Status::Record;
+}
+
+CardRecord readCardAt(int fd, std::int64_t index) {
+    CardRecord record;
+    const auto offset = static_cast<off_t>(index) * static_cast<off_t>(kRecordSize);
+    if (platform::readAt(fd, record.data(), kRecordSize, offset) < 0) {
+        platform::throwErrno("card file");
+    }
+    return record;
 }
 
 }  // namespace quendle::cardfile

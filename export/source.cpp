@@ -7,8 +7,11 @@
 #include <filesystem>
 #include <string>
 
+#include "cardfile/card_file_lock.h"
+#include "cardfile/stale_temporaries.h"
 #include "export/run_error.h"
 #include "platform/os/dos_names.h"
+#include "platform/os/replacement_file.h"
 
 namespace quendle::exporter {
 
@@ -66,6 +69,10 @@ void Source::openFile(std::string_view name) {
         throw openError(openErrorNumber(err, false), name, err);
     }
     isFile_ = true;
+    // A printer run may leave a copy beside the card file as any writer
+    // there may: what the user's killed writers left is removed.
+    cardfile::removeStaleTemporaries(platform::directoryOf(path));
+    cardfile::noteEveryCopy();
 }
 
 Source::~Source() {

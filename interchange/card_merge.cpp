@@ -1,20 +1,13 @@
 #include "interchange/card_merge.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
-#include <system_error>
 #include <unordered_map>
 #include <vector>
 
-#include "cardfile/card_file_lock.h"
 #include "cardfile/card_file_rewrite.h"
+#include "cardfile/open_for_change.h"
 #include "cardfile/record_reader.h"
-#include "platform/os/dos_names.h"
 #include "platform/os/owned_fd.h"
-#include "platform/os/replacement_file.h"
 
 namespace quendle::interchange {
 
@@ -55,21 +48,7 @@ public:
     }
 
 private:
-    CardRecord cardAt(std::int64_t number) const {
-        CardRecord card;
-        const auto offset =
-            static_cast<off_t>(number * static_cast<std::int64_t>(cardfile::kRecordSize));
-        std::size_t done = 0;
-        while (done < cardfile::kRecordSize) {
-            const ssize_t n = ::pread(fd_, card.data() + done, cardfile::kRecordSize - done,
-                                      offset + static_cast<off_t>(done));
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) platform::throwErrno("card file");
-            if (n == 0) break;
-            done += static_cast<std::size_t>(n);
-        }
-        return card;
-    }
+    CardRecord cardAt(std::int64_t number) const { return cardfile::readCardAt(fd_, number); }
 
     int fd_;
     std::unordered_multimap<std::size_t, std::int64_t> byHash_;
@@ -117,18 +96,9 @@ private:
 }  // namespace
 
 MergeCounts mergeIntoCardFile(const std::filesystem::path& name, CardBatch incoming) {
-    std::filesystem::path path = platform::resolveDosName(name.string());
-    // A symbolic link stays: the file it leads to is locked and replaced.
-    std::error_code linkError;
-    if (auto real = std::filesystem::canonical(path, linkError); !linkError) path = real;
-    auto lock = cardfile::CardFileLock::acquire(path, cardfile::kUtilityLockPatience);
-    platform::OwnedFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    const bool missing = file.get() < 0 && errno == ENOENT;
-    if (file.get() < 0 && !missing) platform::throwErrno(path.string());
-    // A card file that is not there yet is read as an empty one.
-    platform::OwnedFd source(missing ? ::open("/dev/null", O_RDONLY | O_CLOEXEC) : -1);
-    const int sourceFd = missing ? source.get() : file.get();
-    if (sourceFd < 0) platform::throwErrno(path.string());
+    const cardfile::OpenCardFile file =
+        cardfile::openForChange(name.string(), cardfile::kUtilityChange);
+    const int sourceFd = file.fd.get();
 
     MergeCounts counts;
     cardfile::CardFileEdit edit;
@@ -150,12 +120,11 @@ MergeCounts mergeIntoCardFile(const std::filesystem::path& name, CardBatch incom
         });
     }
     if (counts.added > 0) {
-        platform::OwnedFd written(
-            cardfile::rewriteInNameOrder(sourceFd, path, edit, cardfile::SourceOrder::Unknown));
-    } else if (missing) {
+        platform::OwnedFd written(cardfile::rewriteInNameOrder(sourceFd, file.path, edit,
+                                                               cardfile::SourceOrder::Unknown));
+    } else if (!file.existed) {
         // Nothing to write but the card file named, made as an empty one.
-        platform::ReplacementFile empty(platform::directoryOf(path));
-        empty.commit(path);
+        cardfile::writeEmptyCardFile(file.path);
     }
     return counts;
 }

@@ -13,9 +13,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "cardfile/card_file.h"
-#include "cardfile/card_file_lock.h"
 #include "cardfile/card_file_rewrite.h"
+#include "cardfile/open_for_change.h"
+#include "cardfile/record_reader.h"
 #include "cardfile/stale_temporaries.h"
 #include "interchange/formats/foreign_card_file.h"
 #include "interchange/formats/vcard/card_uid.h"
@@ -31,7 +31,6 @@
 #include "platform/os/dos_names.h"
 #include "platform/os/error.h"
 #include "platform/os/owned_fd.h"
-#include "platform/os/replacement_file.h"
 #include "platform/screen/cp437.h"
 #include "platform/screen/cp437_encoder.h"
 
@@ -145,43 +144,33 @@ std::string writtenOver(const fs::path& vdir, const VcardWrite& write, const Vdi
                         write.previous.value_or(old->record), write.record, write.uid, now);
 }
 
-// The card file as the card manager counts it: a last fragment of 76 bytes
-// or more is a card, completed with blanks.
-std::vector<cardfile::CardRecord> cardsOf(std::string_view bytes) {
+// The card file as it is, read under its lock through the descriptor the
+// open handed out; one that is missing reads as empty and is made so. A
+// last fragment of 76 bytes or more is a card, as the card manager counts it.
+std::vector<cardfile::CardRecord> cardsOf(const cardfile::OpenCardFile& file) {
     std::vector<cardfile::CardRecord> cards;
-    auto count = static_cast<std::size_t>(cardfile::cardCountForLength(bytes.size()));
-    cards.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        cards.emplace_back(
-            bytes.substr(std::min(bytes.size(), i * cardfile::kRecordSize), cardfile::kRecordSize));
+    cards.reserve(static_cast<std::size_t>(
+        cardfile::cardCountForLength(static_cast<std::uint64_t>(file.seen.st_size))));
+    // From the start, whatever was read or written through the descriptor.
+    if (::lseek(file.fd.get(), 0, SEEK_SET) != 0) platform::throwErrno(file.path.string());
+    cardfile::RecordReader reader(file.fd.get(), cardfile::RecordReader::LastFragment::Counted);
+    cardfile::CardRecord card;
+    cardfile::RecordReader::Status status;
+    while ((status = reader.next(card)) == cardfile::RecordReader::Status::Record) {
+        cards.push_back(card);
+    }
+    if (status == cardfile::RecordReader::Status::Failed) {
+        throw platform::errorFromErrno(reader.error(), file.path.string());
     }
     return cards;
 }
 
-// The card file as it is, read under its lock; one that is missing reads as
-// empty and is made so.
-struct CardFileRead {
-    std::vector<cardfile::CardRecord> cards;
-    bool missing = false;
-};
-
-CardFileRead readCardFile(const fs::path& path) {
-    CardFileRead read;
-    std::error_code ec;
-    read.missing = !fs::exists(path, ec);
-    if (!read.missing) read.cards = cardsOf(FileText(path).text());
-    return read;
-}
-
-void writeCardFile(const fs::path& path, const CardFileRead& read, const SyncPlan& plan) {
+void writeCardFile(const cardfile::OpenCardFile& file, const SyncPlan& plan) {
     if (!plan.cardsChanged) {
-        if (read.missing) platform::ReplacementFile(platform::directoryOf(path)).commit(path);
+        if (!file.existed) cardfile::writeEmptyCardFile(file.path);
         return;
     }
-    platform::OwnedFd source(
-        ::open(read.missing ? "/dev/null" : path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (source.get() < 0) platform::throwErrno(path.string());
-    platform::OwnedFd written(cardfile::rewriteInNameOrder(source.get(), path, plan.edit,
+    platform::OwnedFd written(cardfile::rewriteInNameOrder(file.fd.get(), file.path, plan.edit,
                                                            cardfile::SourceOrder::Unknown));
 }
 
@@ -189,12 +178,13 @@ void writeCardFile(const fs::path& path, const CardFileRead& read, const SyncPla
 // drop as an empty card) has them dropped in the card file, as Add and Modify
 // drop them now; a card with no name at all stays out of the sync and is
 // named by its place. Returns whether the card file was rewritten.
-bool settleNames(const fs::path& path, const CardFileRead& read, const fs::path& named,
-                 std::ostream& err) {
+// The file is read from then on through the new file's descriptor.
+bool settleNames(cardfile::OpenCardFile& file, const std::vector<cardfile::CardRecord>& cards,
+                 const fs::path& named, std::ostream& err) {
     cardfile::CardFileEdit edit;
     bool unblanked = false;
-    for (std::size_t i = 0; i < read.cards.size(); ++i) {
-        const cardfile::CardRecord& card = read.cards[i];
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        const cardfile::CardRecord& card = cards[i];
         const auto place = static_cast<std::int64_t>(i + 1);
         if (isNameless(card)) {
             err << "cardport: " << named.string() << ": card " << place
@@ -205,10 +195,9 @@ bool settleNames(const fs::path& path, const CardFileRead& read, const fs::path&
         }
     }
     if (!unblanked) return false;
-    platform::OwnedFd source(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (source.get() < 0) platform::throwErrno(path.string());
-    platform::OwnedFd written(
-        cardfile::rewriteInNameOrder(source.get(), path, edit, cardfile::SourceOrder::Unknown));
+    file.fd = platform::OwnedFd(cardfile::rewriteInNameOrder(file.fd.get(), file.path, edit,
+                                                             cardfile::SourceOrder::Unknown));
+    if (::fstat(file.fd.get(), &file.seen) != 0) platform::throwErrno(file.path.string());
     return true;
 }
 
@@ -246,10 +235,9 @@ void writeState(const fs::path& vdir, const std::string& cardFile,
 }
 
 // Carries out the plan: the card file, then the vdir, then the state.
-void carryOut(SyncPlan& plan, const fs::path& cardPath, const CardFileRead& cardFile,
-              const fs::path& vdir, const VdirContents& seen, const SyncState& lastState,
-              const std::string& absoluteCardPath) {
-    writeCardFile(cardPath, cardFile, plan);
+void carryOut(SyncPlan& plan, const cardfile::OpenCardFile& cardFile, const fs::path& vdir,
+              const VdirContents& seen, const SyncState& lastState) {
+    writeCardFile(cardFile, plan);
     // Each file written: the hash of its bytes and its stamp.
     std::unordered_map<std::string, std::pair<std::uint64_t, std::uint64_t>> written;
     FileReplacements replacements(vdir);
@@ -282,7 +270,7 @@ void carryOut(SyncPlan& plan, const fs::path& cardPath, const CardFileRead& card
         std::tie(made.fileHash, made.stamp) = found->second;
         synced = &made;
     }
-    writeState(vdir, absoluteCardPath, plan.sharedState, lastState);
+    writeState(vdir, cardFile.path.string(), plan.sharedState, lastState);
 }
 
 // A line for each card carried: into the card file (with what its file held
@@ -366,21 +354,19 @@ int syncCardFile(std::string_view cardFileName, const fs::path& vdir, bool verbo
     prepareVdir(vdir);
     SyncState state = readState(vdir);
     const fs::path named = platform::resolveDosName(cardFileName);
-    // A symbolic link stays: the file it leads to is locked and replaced.
-    fs::path cardPath = fs::absolute(named).lexically_normal();
-    std::error_code linkError;
-    if (auto real = fs::weakly_canonical(cardPath, linkError); !linkError) cardPath = real;
-    const std::string absoluteCardPath = cardPath.string();
+    // Opened, locked and read before anything is written; a pairing refused
+    // leaves the card file as it was.
+    cardfile::OpenCardFile cardFile =
+        cardfile::openForChange(cardFileName, cardfile::kUtilityChange);
+    const std::string absoluteCardPath = cardFile.path.string();
     if (!state.cardFile.empty() && state.cardFile != absoluteCardPath) {
         throw Refusal(vdir.string() + " is kept in step with " + state.cardFile + ", not with " +
                       absoluteCardPath + " (remove " + (vdir / kSyncStateName).string() +
                       " to pair them afresh)");
     }
-    cardfile::CardFileLock lock =
-        cardfile::CardFileLock::acquire(cardPath, cardfile::kUtilityLockPatience);
-    CardFileRead cardFile = readCardFile(cardPath);
-    if (settleNames(cardPath, cardFile, named, err)) cardFile = readCardFile(cardPath);
-    if (cardFile.missing && !state.cards.empty()) {
+    std::vector<cardfile::CardRecord> cards = cardsOf(cardFile);
+    if (settleNames(cardFile, cards, named, err)) cards = cardsOf(cardFile);
+    if (!cardFile.existed && !state.cards.empty()) {
         // An empty card file would take every card off the other side.
         throw Refusal(named.string() + ": the card file is gone; " + vdir.string() +
                       " was kept in step with it");
@@ -392,8 +378,8 @@ int syncCardFile(std::string_view cardFileName, const fs::path& vdir, bool verbo
                       counted(static_cast<std::int64_t>(state.cards.size()), "card", "cards") +
                       " (remove " + (vdir / kSyncStateName).string() + " to sync afresh)");
     }
-    SyncPlan plan = planSharedSync(cardFile.cards, state.cards, contents.files, randomUuid);
-    carryOut(plan, cardPath, cardFile, vdir, contents, state, absoluteCardPath);
+    SyncPlan plan = planSharedSync(cards, state.cards, contents.files, randomUuid);
+    carryOut(plan, cardFile, vdir, contents, state);
     if (verbose) reportCards(plan, contents, state, named, vdir, err);
     report(plan, contents, named, vdir, err);
     return 0;

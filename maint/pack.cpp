@@ -2,26 +2,20 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <system_error>
 
-#include "cardfile/card_file_lock.h"
 #include "cardfile/card_file_rewrite.h"
-#include "cardfile/stale_temporaries.h"
-#include "maint/source_file.h"
+#include "cardfile/open_for_change.h"
 #include "platform/os/deferred_signals.h"
 #include "platform/os/error.h"
-#include "platform/os/replacement_file.h"
 
 namespace quendle::maint {
 
 namespace {
 
-namespace fs = std::filesystem;
 using cardfile::RewriteStep;
 
 constexpr std::string_view kBanner = "Trunsel V1.01\n";
@@ -56,47 +50,41 @@ std::string_view labelOf(RewriteStep step) {
     return kTempWrite;
 }
 
-// The file to replace: where a symbolic link leads, so the link stays.
-fs::path replacedPath(const fs::path& path) {
-    std::error_code ec;
-    fs::path real = fs::canonical(path, ec);
-    return ec ? path : real;
+// The pack's way of opening: the file must be there, and writable.
+constexpr cardfile::ChangeRequest kPack{cardfile::kUtilityLockPatience,
+                                        cardfile::ChangeRequest::WhenMissing::Refuse,
+                                        cardfile::ChangeRequest::WhenNotWritable::Refuse};
+
+PackFailure refusal(const cardfile::OpenFailure& e) {
+    switch (e.step()) {
+        case cardfile::OpenStep::Open:
+            // A link refused is told as such, the system has no text for it.
+            if (e.sysErrno() == ELOOP) return {kInputOpen, e.what()};
+            return failure(kInputOpen, e.sysErrno());
+        case cardfile::OpenStep::Lock:
+            if (e.sysErrno() == ELOOP) return {kTempOpen, e.what()};
+            // A directory that takes no lock file takes no copy either.
+            return failure(kTempOpen, e.sysErrno());
+        case cardfile::OpenStep::ReadOnly: return failure(kInputDelete, EACCES);
+    }
+    return failure(kInputOpen, e.sysErrno());
 }
 
 // Packed under the card file's lock, in a copy made in the card file's own
 // directory, where the rename over the card file can succeed.
 std::optional<PackFailure> pack(std::string_view name) {
-    std::optional<SourceFile> source;
+    std::optional<cardfile::OpenCardFile> file;
     try {
-        source.emplace(name);
-    } catch (const platform::Error& e) {
-        return failure(kInputOpen, e.sysErrno());
-    }
-    const fs::path target = replacedPath(source->path());
-    std::optional<cardfile::CardFileLock> lock;
-    try {
-        lock.emplace(cardfile::CardFileLock::acquire(target, cardfile::kUtilityLockPatience));
+        file.emplace(cardfile::openForChange(name, kPack));
     } catch (const cardfile::CardFileInUse& e) {
         std::string text = "in use";
         if (e.holder() > 0) text += " by process " + std::to_string(e.holder());
         return PackFailure{kInputLock, text};
-    } catch (const platform::Error& e) {
-        // A directory that takes no lock file takes no copy either.
-        return failure(kTempOpen, e.sysErrno());
+    } catch (const cardfile::OpenFailure& e) {
+        return refusal(e);
     }
-    // Another program may have replaced the file before the lock was ours.
     try {
-        if (!cardfile::bearsName(source->fd(), target)) {
-            source.reset();
-            source.emplace(name);
-        }
-    } catch (const platform::Error& e) {
-        return failure(kInputOpen, e.sysErrno());
-    }
-    if (source->readOnly()) return failure(kInputDelete, EACCES);
-    cardfile::removeStaleTemporaries(platform::directoryOf(target));
-    try {
-        cardfile::packInFileOrder(source->fd(), target);
+        cardfile::packInFileOrder(file->fd.get(), file->path);
     } catch (const cardfile::RewriteFailure& e) {
         return failure(labelOf(e.step()), e.sysErrno());
     }

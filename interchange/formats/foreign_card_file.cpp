@@ -9,6 +9,8 @@
 #include "cardfile/card_record.h"
 #include "interchange/formats/format.h"
 #include "platform/os/owned_fd.h"
+#include "platform/os/trusted_links.h"
+#include "platform/os/descriptor_io.h"
 
 namespace quendle::interchange {
 
@@ -29,10 +31,7 @@ bool lineEndInNames(std::string_view start) {
 
 void refuseForeignCardFile(int fd, const std::string& name) {
     char bytes[kRecords * cardfile::kRecordSize];
-    ssize_t n;
-    do {
-        n = ::pread(fd, bytes, sizeof bytes, 0);
-    } while (n < 0 && errno == EINTR);
+    const ssize_t n = platform::readAt(fd, bytes, sizeof bytes, 0);
     if (n <= 0) return;
     const std::string_view start(bytes, static_cast<std::size_t>(n));
     if (!lineEndInNames(start)) return;
@@ -42,8 +41,18 @@ void refuseForeignCardFile(int fd, const std::string& name) {
 }
 
 void refuseForeignCardFile(const std::filesystem::path& path) {
-    const platform::OwnedFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (file.get() >= 0) refuseForeignCardFile(file.get(), path.string());
+    // Looked at as the card file will be opened: another user's link is
+    // refused here already, and is not read.
+    int fd = -1;
+    try {
+        fd = platform::openThroughTrustedLinks(path, O_RDONLY | O_NONBLOCK);
+    } catch (const platform::UntrustedLink&) {
+        throw;
+    } catch (const platform::Error&) {
+        return;  // nothing there to refuse
+    }
+    const platform::OwnedFd file(fd);
+    refuseForeignCardFile(file.get(), path.string());
 }
 
 }  // namespace quendle::interchange

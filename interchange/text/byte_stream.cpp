@@ -10,6 +10,7 @@
 #include <new>
 
 #include "platform/os/error.h"
+#include "platform/os/descriptor_io.h"
 
 namespace quendle::interchange {
 
@@ -61,8 +62,7 @@ void ByteStream::readMore(std::size_t want) {
     end_ -= begin_;
     begin_ = 0;
     while (end_ < want && !ended_) {
-        const ssize_t n = ::read(fd_, buffer_.get() + end_, capacity_ - end_);
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n = platform::readSome(fd_, buffer_.get() + end_, capacity_ - end_);
         if (n < 0) platform::throwErrno(name_);
         if (n == 0) ended_ = true;
         end_ += static_cast<std::size_t>(n);

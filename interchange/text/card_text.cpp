@@ -151,6 +151,12 @@ std::string fieldText(const cardfile::CardRecord& record, Field f) {
     return allPrintableAscii(bytes) ? std::string(bytes) : platform::cp437TextToUtf8(bytes);
 }
 
+std::optional<PersonName> personNameOf(std::string_view name) {
+    const auto comma = name.find(", ");
+    if (comma == std::string_view::npos || comma == 0) return std::nullopt;
+    return PersonName{name.substr(0, comma), name.substr(comma + 2)};
+}
+
 CardRecord withNameUnblanked(const CardRecord& record) {
     CardRecord out = record;
     const auto name = record.field(Field::Name);

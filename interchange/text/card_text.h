@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,15 @@ bool setFieldBytes(cardfile::CardRecord& record, cardfile::Field f, std::string_
 
 // Field `f` of `record` as UTF-8, trailing blanks trimmed.
 std::string fieldText(const cardfile::CardRecord& record, cardfile::Field f);
+
+// A card's name "Family, Given" split at its first ", ", as vCard's N and FN
+// take it; none for a name without one (an organisation's, say), which shows
+// as it stands, with no parts of a person's name.
+struct PersonName {
+    std::string_view family;
+    std::string_view given;
+};
+std::optional<PersonName> personNameOf(std::string_view name);
 
 // The card as it goes out to other programs: a name that begins with blanks
 // (which the pack would take for an empty card) without them.

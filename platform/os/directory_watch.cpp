@@ -1,4 +1,5 @@
 #include "platform/os/directory_watch.h"
+#include "platform/os/descriptor_io.h"
 
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -32,11 +33,7 @@ DirectoryWatch::DirectoryWatch(const std::filesystem::path& directory)
 void DirectoryWatch::drain() {
     if (fd_.get() < 0) return;
     alignas(inotify_event) char events[4096];
-    for (;;) {
-        ssize_t got = ::read(fd_.get(), events, sizeof events);
-        if (got > 0) continue;
-        if (got < 0 && errno == EINTR) continue;
-        return;
+    while (readSome(fd_.get(), events, sizeof events) > 0) {
     }
 }
 

@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cerrno>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/os/error.h"
@@ -18,6 +21,29 @@ namespace quendle::platform {
 namespace fs = std::filesystem;
 
 namespace {
+
+// Tries at a free name before giving up, as mkstemp does.
+constexpr int kNameTries = 100;
+
+std::string freshName() {
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char random[6];
+    if (::getrandom(random, sizeof random, 0) != sizeof random) {
+        // Not to be had: the clock and the process tell names apart enough.
+        auto seed = static_cast<unsigned long>(::getpid()) * 2654435761UL ^
+                    static_cast<unsigned long>(::time(nullptr));
+        for (unsigned char& byte : random) byte = static_cast<unsigned char>(seed >>= 5);
+    }
+    std::string name = "QU";
+    for (unsigned char byte : random) name += kLetters[byte % (sizeof kLetters - 1)];
+    return name;
+}
+
+NamingNote& fallbackNote() {
+    static NamingNote note;
+    return note;
+}
 
 mode_t currentUmask() {
     mode_t mask = ::umask(0);
@@ -32,16 +58,73 @@ fs::path directoryOf(const fs::path& name) {
     return dir.empty() ? fs::path(".") : dir;
 }
 
-ReplacementFile::ReplacementFile(const fs::path& directory) {
-    std::string name = (directory / "QUXXXXXX").string();
-    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd_ < 0) throwErrno(name);
-    path_ = name;
-    // Locked until it is closed, and only then marked by having no
-    // permissions at all until the rename gives it its target's: a file of
-    // this name and mark that no one holds locked is a killed writer's.
-    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) ::fchmod(fd_, 0);
+void setFallbackNamingNote(NamingNote note) {
+    fallbackNote() = std::move(note);
 }
+
+ReplacementFile::ReplacementFile(const fs::path& directory, NamingNote note)
+    : note_(note ? std::move(note) : fallbackNote()) {
+    create(directory);
+    // Locked until it is closed: a file that no one holds locked is no live
+    // writer's.
+    ::flock(fd_, LOCK_EX | LOCK_NB);
+}
+
+void ReplacementFile::create(const fs::path& directory) {
+    // No permission bits from the first moment, whatever the umask.
+    fd_ = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0);
+    if (fd_ >= 0) {
+        path_ = directory / freshName();
+        return;
+    }
+    // A file system or kernel without unnamed files.
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+        createNamed(directory);
+        return;
+    }
+    throwErrno((directory / "QUXXXXXX").string());
+}
+
+void ReplacementFile::createNamed(const fs::path& directory) {
+    for (int tries = 0; tries < kNameTries; ++tries) {
+        fs::path name = directory / freshName();
+        if (note_) note_({name});
+        noted_ = static_cast<bool>(note_);
+        fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0);
+        if (fd_ < 0 && errno == EEXIST) continue;
+        if (fd_ < 0) throwErrno(name.string());
+        path_ = std::move(name);
+        named_ = true;
+        struct stat st {};
+        if (note_ && ::fstat(fd_, &st) == 0) note_({path_, st.st_dev, st.st_ino});
+        return;
+    }
+    throw errorFromErrno(EEXIST, (directory / "QUXXXXXX").string());
+}
+
+void ReplacementFile::giveName() {
+    if (named_) return;
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) throwErrno(path_.string());
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    for (int tries = 0; tries < kNameTries; ++tries) {
+        if (tries > 0) path_ = directoryOf(path_) / freshName();
+        if (note_) note_({path_, st.st_dev, st.st_ino});
+        noted_ = static_cast<bool>(note_);
+        int linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW);
+        // Without /proc, only a privileged process links a descriptor.
+        if (linked != 0 && errno == ENOENT) {
+            linked = ::linkat(fd_, "", AT_FDCWD, path_.c_str(), AT_EMPTY_PATH);
+        }
+        if (linked == 0) {
+            named_ = true;
+            return;
+        }
+        if (errno != EEXIST) throwErrno(path_.string());
+    }
+    throw errorFromErrno(EEXIST, path_.string());
+}
+
 
 int ReplacementFile::duplicate() const {
     int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
@@ -56,8 +139,20 @@ ReplacementFile::~ReplacementFile() {
 void ReplacementFile::discard() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    if (!path_.empty()) ::unlink(path_.c_str());
+    if (named_) ::unlink(path_.c_str());
+    named_ = false;
+    endNote();
     path_.clear();
+}
+
+void ReplacementFile::endNote() noexcept {
+    if (!noted_) return;
+    noted_ = false;
+    try {
+        note_({path_, 0, 0, true});
+    } catch (...) {
+        // The note stays; the next writer finds its copy gone.
+    }
 }
 
 void ReplacementFile::write(std::string_view bytes) {
@@ -130,6 +225,7 @@ void ReplacementFile::finishCommit(const fs::path& target, Durability durability
         throw;
     }
     committed_ = true;
+    endNote();
     if (durability == Durability::Unsynced) return;
     // The rename itself reaches the disk with the directory. The new file is
     // in place by now, so a failure here is no failure of the replacement.
@@ -163,6 +259,7 @@ void ReplacementFile::takePermissionsOf(const fs::path& target) {
 void ReplacementFile::replace(const fs::path& target, Durability durability, Existing existing) {
     if (!permissionsTaken_) takePermissionsOf(target);
     if (durability == Durability::Synced && !flushed_) flush();
+    giveName();
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) throwErrno(path_.string());

@@ -67,10 +67,12 @@ public:
                                                              "tcp", "-screen", "0", "1024x768x24"},
                                     fds[1]);
         ::close(fds[1]);
-        char buffer[16];
-        ssize_t n = ::read(fds[0], buffer, sizeof buffer - 1);
+        // The number and a line end, in as many reads as it takes.
+        std::string number;
+        char c;
+        while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
         ::close(fds[0]);
-        if (n > 0) display_ = ":" + std::string(buffer, static_cast<std::size_t>(n - 1));
+        if (!number.empty()) display_ = ":" + number;
     }
     const std::string& display() const { return display_; }
 
@@ -84,6 +86,12 @@ protected:
     void SetUp() override {
         if (!haveXterm()) GTEST_SKIP() << "xterm, Xvfb or xdotool is not installed";
         ASSERT_FALSE(x_.display().empty()) << "Xvfb did not start";
+        // The display is told before every client may connect to it.
+        ASSERT_TRUE(waitUntil([&] {
+            return runCommand({"env", "DISPLAY=" + x_.display(), "xdotool", "getdisplaygeometry"})
+                       .status == 0;
+        })) << "Xvfb does not answer on "
+            << x_.display();
         std::filesystem::create_directory(dir / "cards");
         writeFile(dir / "cards" / "QUIL.DAT", cardFileBytes({"ADAMS", "BAKER"}));
     }
@@ -93,6 +101,8 @@ protected:
     std::unique_ptr<Child> startXterm(const std::vector<std::string>& options) {
         std::string script =
             "tty > tty; stty size > before; \"$0\" cards; echo $? > status; "
+            // xterm takes the size back in its own time: up to 3 s.
+            "for i in $(seq 30); do [ \"$(stty size)\" = '24 80' ] && break; sleep 0.1; done; "
             "stty size > after";
         std::vector<std::string> argv = {
             "env", "DISPLAY=" + x_.display(), "LC_ALL=C.UTF-8", "xterm", "-geometry", "80x24"};
@@ -123,6 +133,15 @@ protected:
                     "windowfocus", "--sync", "key", "alt+x"});
     }
 
+    // What the shell around quendle noted, for a failure's message.
+    std::string noted() {
+        std::string out;
+        for (const char* name : {"tty", "before", "status", "after"}) {
+            out += std::string(name) + ": " +
+                   (std::filesystem::exists(dir / name) ? readFile(dir / name) : "(none)\n");
+        }
+        return out;
+    }
     bool ended() {
         return std::filesystem::exists(dir / "after") && readFile(dir / "after") == "24 80\n";
     }
@@ -133,7 +152,7 @@ protected:
 
 TEST_F(XtermTest, InXtermAsItComesTheCardScreenRunsOn24RowsAndAltXQuits) {
     auto xterm = startXterm({});
-    ASSERT_TRUE(waitUntil([&] { return cardScreenUp(); }));
+    ASSERT_TRUE(waitUntil([&] { return cardScreenUp(); })) << noted();
     EXPECT_EQ(readFile(dir / "before"), "24 80\n");
     EXPECT_EQ(sizeNow(), "24 80\n") << "xterm refuses window operations by default";
     pressAltX();
@@ -143,7 +162,7 @@ TEST_F(XtermTest, InXtermAsItComesTheCardScreenRunsOn24RowsAndAltXQuits) {
 
 TEST_F(XtermTest, AnXtermAllowedWindowOperationsGrowsTo25RowsAndBack) {
     auto xterm = startXterm({"-xrm", "XTerm*allowWindowOps: true"});
-    ASSERT_TRUE(waitUntil([&] { return cardScreenUp(); }));
+    ASSERT_TRUE(waitUntil([&] { return cardScreenUp(); })) << noted();
     EXPECT_EQ(readFile(dir / "before"), "24 80\n");
     ASSERT_TRUE(waitUntil([&] { return sizeNow() == "25 80\n"; })) << sizeNow();
     pressAltX();

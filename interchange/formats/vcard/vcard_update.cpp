@@ -7,6 +7,7 @@
 
 #include "interchange/formats/vcard/vcard.h"
 #include "interchange/formats/vcard/vcard_lines.h"
+#include "interchange/formats/vcard/vcard_properties.h"
 #include "interchange/formats/vcard/vcard_values.h"
 #include "interchange/text/card_text.h"
 #include "interchange/text/parse_error.h"
@@ -74,11 +75,12 @@ public:
                 }
             }
             p.end = pos_;
-            if (equalsIgnoreCase(c.name, "BEGIN")) {
+            const VcardProperty property = vcardPropertyNamed(c.name);
+            if (property == VcardProperty::Begin) {
                 ++depth;
                 continue;
             }
-            if (equalsIgnoreCase(c.name, "END")) {
+            if (property == VcardProperty::End) {
                 if (depth-- > 1) continue;
                 if (depth < 0) return std::nullopt;
                 card.endAt = p.begin;
@@ -90,7 +92,7 @@ public:
                 return card;
             }
             if (depth != 1) continue;
-            if (equalsIgnoreCase(c.name, "VERSION")) {
+            if (property == VcardProperty::Version) {
                 card.version21 = c.value == "2.1";
                 card.version40 = c.value == "4.0";
             }
@@ -183,16 +185,8 @@ std::string escaped(std::string_view cp437) {
     return out;
 }
 
-// "Family, Given" split at its first ", "; a name without one is all family.
-std::pair<std::string_view, std::string_view> familyAndGiven(std::string_view name) {
-    std::size_t comma = name.find(", ");
-    if (comma == std::string_view::npos || comma == 0) return {name, {}};
-    return {name.substr(0, comma), name.substr(comma + 2)};
-}
-
-std::string displayName(std::string_view name) {
-    auto [family, given] = familyAndGiven(name);
-    return given.empty() ? std::string(family) : std::string(given) + " " + std::string(family);
+std::string_view nameOf(VcardProperty property) {
+    return vcardPropertyRow(property).name;
 }
 
 // "20261225T105814Z" (4.0) or "2026-12-25T10:58:14Z".
@@ -228,7 +222,7 @@ public:
         }
         patchPhones();
         if (changed(Field::Note)) {
-            setOrAdd(note_, "NOTE", escaped(trimmed(record_, Field::Note)), card_.endAt);
+            setOrAdd(note_, nameOf(VcardProperty::Note), escaped(trimmed(record_, Field::Note)), card_.endAt);
         }
         patchRevision(revision);
         return assemble();
@@ -251,18 +245,31 @@ private:
         int bestAddress = Parameters::kUnpreferred + 1;
         for (int i = 0; i < static_cast<int>(card_.properties.size()); ++i) {
             ContentLine c = at(i).content();
-            auto is = [&](std::string_view name) { return equalsIgnoreCase(c.name, name); };
-            if (is("FN") && formattedName_ < 0) formattedName_ = i;
-            if (is("N") && name_ < 0) name_ = i;
-            if (is("NOTE") && note_ < 0) note_ = i;
-            if (is("REV") && revision_ < 0) revision_ = i;
-            if (is("TEL")) {
-                phones.emplace_back(readParameters(c.parameters).preference, i);
-                lastPhone_ = i;
-            }
-            if (is("ADR") && readParameters(c.parameters).preference < bestAddress) {
-                bestAddress = readParameters(c.parameters).preference;
-                address_ = i;
+            switch (vcardPropertyNamed(c.name)) {
+                case VcardProperty::FormattedName:
+                    if (formattedName_ < 0) formattedName_ = i;
+                    break;
+                case VcardProperty::Name:
+                    if (name_ < 0) name_ = i;
+                    break;
+                case VcardProperty::Note:
+                    if (note_ < 0) note_ = i;
+                    break;
+                case VcardProperty::Revision:
+                    if (revision_ < 0) revision_ = i;
+                    break;
+                case VcardProperty::Phone:
+                    phones.emplace_back(readParameters(c.parameters).preference, i);
+                    lastPhone_ = i;
+                    break;
+                case VcardProperty::Address:
+                    if (readParameters(c.parameters).preference < bestAddress) {
+                        bestAddress = readParameters(c.parameters).preference;
+                        address_ = i;
+                    }
+                    break;
+                default:
+                    break;
             }
         }
         std::stable_sort(phones.begin(), phones.end(),
@@ -325,20 +332,23 @@ private:
     }
 
     void patchName() {
+        // As the writer gives a name: a person's "Given Family" in FN and
+        // split in N; another name as it stands, with N empty.
         const std::string_view name = trimmed(record_, Field::Name);
-        auto [family, given] = familyAndGiven(name);
+        const auto person = personNameOf(name);
         std::vector<std::string> parts = componentsOf(name_, 5);
-        parts[0] = escaped(family);
-        parts[1] = escaped(given);
+        parts[0] = person ? escaped(person->family) : std::string();
+        parts[1] = person ? escaped(person->given) : std::string();
         parts[2].clear();  // the given name holds the middle one
-        const std::string formatted = escaped(displayName(name));
+        const std::string formatted =
+            person ? escaped(person->given) + ' ' + escaped(person->family) : escaped(name);
         if (formattedName_ < 0) {
-            insert(after(name_), "FN", formatted);
+            insert(after(name_), nameOf(VcardProperty::FormattedName), formatted);
         } else {
             replace(formattedName_, formatted);
         }
         if (name_ < 0) {
-            insert(after(formattedName_), "N", joined(parts));
+            insert(after(formattedName_), nameOf(VcardProperty::Name), joined(parts));
         } else {
             replace(name_, joined(parts));
         }
@@ -369,7 +379,7 @@ private:
         }
         const bool empty =
             std::all_of(parts.begin(), parts.end(), [](const std::string& p) { return p.empty(); });
-        setOrAdd(address_, "ADR", empty ? std::string() : joined(parts), card_.endAt);
+        setOrAdd(address_, nameOf(VcardProperty::Address), empty ? std::string() : joined(parts), card_.endAt);
     }
 
     std::string phoneValue(int i, std::string_view phone) const {
@@ -390,19 +400,19 @@ private:
         for (std::size_t k = 0; k < 2; ++k) {
             if (phone_[k] >= 0) {
                 if (changes[k]) {
-                    setOrAdd(phone_[k], "TEL", phoneValue(phone_[k], phones[k]), card_.endAt);
+                    setOrAdd(phone_[k], nameOf(VcardProperty::Phone), phoneValue(phone_[k], phones[k]), card_.endAt);
                 }
                 continue;
             }
             // A first phone is written, empty, before a second one.
             const bool needed = !phones[k].empty() || (k == 0 && !phones[1].empty());
-            if (needed) insert(after(lastPhone_), "TEL", escaped(phones[k]));
+            if (needed) insert(after(lastPhone_), nameOf(VcardProperty::Phone), escaped(phones[k]));
         }
     }
 
     void patchRevision(std::time_t revision) {
         if (revision_ < 0) {
-            insert(card_.endAt, "REV", timestamp(revision, !card_.version40));
+            insert(card_.endAt, nameOf(VcardProperty::Revision), timestamp(revision, !card_.version40));
             return;
         }
         ContentLine c = at(revision_).content();
@@ -452,12 +462,6 @@ bool readsBackAs(std::string_view text, const CardRecord& record) {
 
 std::string newVcard(const CardRecord& record, std::string_view uid, std::time_t revision) {
     std::string card = writeVcard(record, uid);
-    // FN in display order, and REV.
-    const std::size_t fn = card.find("\r\nFN:") + kCrLf.size();
-    const std::size_t fnEnd = card.find("\r\nN:", fn) + kCrLf.size();
-    std::string formatted = "FN:" + escaped(displayName(trimmed(record, Field::Name)));
-    endVcardLine(formatted, 0);
-    card.replace(fn, fnEnd - fn, formatted);
     constexpr std::string_view kEnd = "END:VCARD\r\n";
     card.insert(card.size() - kEnd.size(), "REV:" + timestamp(revision, false) + "\r\n");
     return card;

@@ -145,16 +145,12 @@ void appendVcard(std::string& out, const cardfile::CardRecord& record, std::stri
     }
     out.append(uid);
     endVcardLine(out, uidStart);
-    // "Family, Given" is split at its first ", " and shown "Given Family"; a
-    // name without one (an organisation's, say) is shown as it stands, with
-    // no parts of a person's name.
-    const auto comma = name.find(", ");
-    if (comma == std::string_view::npos || comma == 0) {
+    // A person's name is shown "Given Family".
+    if (const auto person = personNameOf(name); !person) {
         appendProperty(out, VcardProperty::FormattedName, {name});
         appendProperty(out, VcardProperty::Name, {"", "", "", "", ""});
     } else {
-        const auto family = name.substr(0, comma);
-        const auto given = name.substr(comma + 2);
+        const auto [family, given] = *person;
         const std::size_t start = out.size();
         out += vcardPropertyRow(VcardProperty::FormattedName).name;
         out += ':';

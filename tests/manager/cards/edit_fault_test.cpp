@@ -139,13 +139,10 @@ TEST_P(EditUnderFaults, LeaveTheOldFileOrTheNewOneAndSayWhich) {
             EXPECT_EQ(readFile(dir / "QUIL.DAT"), now);
         } else if (c.injection.interrupts()) {
             // Held back until the file is whole, then taken as ever: no
-            // copy is left, only the listing of a card manager that did
-            // not quit and, when the signal came during the change, the
-            // lock file.
+            // copy is left, and the lock file goes with the card manager;
+            // only the listing of one that did not quit stays.
             EXPECT_TRUE(r.status == 128 + SIGTERM || r.status == 128 + SIGHUP) << r.status;
-            std::vector<std::string> left = entries(dir.path());
-            std::erase(left, ".QUIL.DAT.LCK");
-            EXPECT_EQ(left, (std::vector<std::string>{"QUIL.DAT", "QUILFILE"}));
+            EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"QUIL.DAT", "QUILFILE"}));
             EXPECT_EQ(runDriver(dir.path(), "").status, 0);
         } else {
             EXPECT_EQ(r.status, 0) << r.out;
@@ -220,7 +217,8 @@ std::vector<FaultCase> faultCases() {
         {{"openat", "error=EMFILE"}, false},         {{"write", "signal=KILL"}, false},
         {{"copy_file_range", "signal=KILL"}, true},  {{"fsync", "signal=KILL"}, false},
         {{"rename", "signal=KILL"}, false},          {{"copy_file_range", "signal=TERM"}, true},
-        {{"fsync", "signal=HUP"}, false},
+        {{"fsync", "signal=HUP"}, false},           {{"linkat", "signal=KILL"}, false},
+        {{"fchmod", "signal=KILL"}, false},
     };
     std::vector<FaultCase> cases;
     for (const char* command : {"add", "modify", "delete", "import"}) {

@@ -13,6 +13,7 @@
 #include "cardfile/card_record.h"
 #include "manager/session/parameter_file.h"
 #include "tests/manager/manager_harness.h"
+#include "tests/manager/files/manager_keys.h"
 #include "tests/manager/files/stand_in_programs.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -84,10 +85,6 @@ bool holdsNoDeletedRecord(const std::string& bytes) {
         if (bytes[at] == '~') return false;
     }
     return true;
-}
-
-std::vector<std::string> searchPath() {
-    return {"PATH=" + programPath("").string() + ":/usr/bin:/bin", "SHELL=/bin/sh", "PS1=SHELL> "};
 }
 
 class FilesInTerminal : public ::testing::Test {

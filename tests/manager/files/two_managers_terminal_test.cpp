@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cardfile/card_record.h"
+#include "tests/manager/files/manager_keys.h"
 #include "tests/manager/manager_harness.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -23,26 +24,6 @@ using Clock = std::chrono::steady_clock;
 
 // One idle tick of a second, with room for a busy machine.
 constexpr std::chrono::milliseconds kShownWithin{3000};
-
-std::vector<std::string> searchPath() {
-    return {"PATH=" + programPath("").string() + ":/usr/bin:/bin", "SHELL=/bin/sh", "PS1=SHELL> "};
-}
-
-// Types the fields of namedCard(name), the ones after the name left empty
-// unless the card has them; Enter after each.
-void typeFields(TmuxSession& tmux, const std::string& name) {
-    const cardfile::CardRecord card = namedCard(name);
-    for (cardfile::Field field : cardfile::kAllFields) {
-        std::string_view text = cardfile::trimTrailingSpaces(card.field(field));
-        if (!text.empty()) tmux.type(std::string(text));
-        tmux.keys("Enter");
-    }
-}
-
-void addCard(TmuxSession& tmux, const std::string& name) {
-    tmux.keys("M-a");
-    typeFields(tmux, name);
-}
 
 // Modify on the card on show: its name becomes `name`, the rest stays.
 void renameCardOnShow(TmuxSession& tmux, const std::string& name) {
