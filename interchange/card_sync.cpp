@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
+#include <deque>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -44,16 +45,30 @@ class Refusal : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The vdir's files as read, each card with what its mapping could not keep.
+// A vdir file read, its card with what its mapping could not keep.
+struct ReadFile {
+    VdirCard card;
+    MappingCounts counts;
+    std::string losses;  // when asked for
+};
+
+// The vdir's files: each one the last sync left unchanged is its state
+// entry, the others are read.
 struct VdirContents {
-    std::vector<VdirCard> cards;
-    std::vector<MappingCounts> counts;
-    std::vector<std::string> losses;                           // each card's, when asked for
-    std::unordered_map<std::string_view, std::size_t> byHref;  // views of the cards' hrefs
+    std::deque<ReadFile> read;
+    std::vector<const VdirCard*> files;  // every file, sorted by href
+    std::unordered_map<std::string_view, const ReadFile*> readByHref;
 
     const VdirCard* find(std::string_view href) const {
-        auto found = byHref.find(href);
-        return found == byHref.end() ? nullptr : &cards[found->second];
+        auto found = std::lower_bound(
+            files.begin(), files.end(), href,
+            [](const VdirCard* file, std::string_view name) { return file->href < name; });
+        return found == files.end() || (*found)->href != href ? nullptr : *found;
+    }
+    // None for a file taken from the state: nothing of it was lost now.
+    const ReadFile* readOf(std::string_view href) const {
+        auto found = readByHref.find(href);
+        return found == readByHref.end() ? nullptr : found->second;
     }
 };
 
@@ -67,18 +82,11 @@ VdirContents readVdir(const fs::path& vdir, const SyncState& state, bool verbose
     VdirListing listing = listVdir(vdir);
     removePendingFiles(vdir, listing.pending);
     if (listing.replacements) cardfile::removeStaleTemporaries(vdir);
-    std::vector<VcardFileName>& names = listing.cards;
-    contents.cards.reserve(names.size());
-    contents.counts.reserve(names.size());
-    if (verbose) contents.losses.reserve(names.size());
-    for (VcardFileName& listed : names) {
+    contents.files.reserve(listing.cards.size());
+    for (VcardFileName& listed : listing.cards) {
         auto known = synced.find(listed.name);
         if (known != synced.end() && known->second->stamp == listed.stamp) {
-            const SyncedCard& card = *known->second;
-            contents.cards.push_back(
-                {std::move(listed.name), card.uid, card.fileHash, card.record, listed.stamp});
-            contents.counts.emplace_back();
-            if (verbose) contents.losses.emplace_back();
+            contents.files.push_back(known->second);
             continue;
         }
         fs::path path = vdir / listed.name;
@@ -89,13 +97,13 @@ VdirContents readVdir(const fs::path& vdir, const SyncState& state, bool verbose
             throw Refusal(path.string() + ": holds " + std::to_string(cards.size()) +
                           " cards; a vdir file holds one");
         }
-        contents.counts.push_back(cards[0].counts);
-        if (verbose) contents.losses.push_back(lossesOf(cards[0]));
-        contents.cards.push_back({std::move(listed.name), std::move(cards[0].uid),
-                                  contentHash(bytes), cards[0].record, listed.stamp});
-    }
-    for (std::size_t i = 0; i < contents.cards.size(); ++i) {
-        contents.byHref.emplace(contents.cards[i].href, i);
+        ReadFile& read = contents.read.emplace_back();
+        read.counts = cards[0].counts;
+        if (verbose) read.losses = lossesOf(cards[0]);
+        read.card = {std::move(listed.name), std::move(cards[0].uid), contentHash(bytes),
+                     cards[0].record, listed.stamp};
+        contents.files.push_back(&read.card);
+        contents.readByHref.emplace(read.card.href, &read);
     }
     return contents;
 }
@@ -195,31 +203,32 @@ bool settleNames(cardfile::OpenCardFile& file, const std::vector<cardfile::CardR
 
 // The state as the sync leaves it: the entries changed appended to the file,
 // or, when that has grown long, the file written afresh.
-void writeState(const fs::path& vdir, const SyncState& state, const SyncState& last) {
+void writeState(const fs::path& vdir, const std::string& cardFile,
+                const std::vector<const SyncedCard*>& cards, const SyncState& last) {
     std::error_code ec;
-    if (last.cardFile != state.cardFile || !fs::exists(vdir / kSyncStateName, ec)) {
-        replaceFile(vdir, std::string(kSyncStateName), formatSyncState(state));
+    if (last.cardFile != cardFile || !fs::exists(vdir / kSyncStateName, ec)) {
+        replaceFile(vdir, std::string(kSyncStateName), formatSyncState(cardFile, cards));
         return;
     }
     std::unordered_map<std::string_view, const SyncedCard*> before;
     before.reserve(last.cards.size());
     for (const SyncedCard& card : last.cards) before.emplace(card.href, &card);
     std::vector<const SyncedCard*> set;
-    for (const SyncedCard& card : state.cards) {
-        auto found = before.find(card.href);
+    for (const SyncedCard* card : cards) {
+        auto found = before.find(card->href);
         if (found == before.end()) {
-            set.push_back(&card);
+            set.push_back(card);
             continue;
         }
-        if (*found->second != card) set.push_back(&card);
+        if (found->second != card && *found->second != *card) set.push_back(card);
         before.erase(found);
     }
     std::vector<std::string_view> removed;
     for (const auto& [href, card] : before) removed.push_back(href);
     const std::size_t changes = set.size() + removed.size();
     if (changes == 0) return;
-    if (last.appended + changes > std::max<std::size_t>(64, state.cards.size() / 8)) {
-        replaceFile(vdir, std::string(kSyncStateName), formatSyncState(state));
+    if (last.appended + changes > std::max<std::size_t>(64, cards.size() / 8)) {
+        replaceFile(vdir, std::string(kSyncStateName), formatSyncState(cardFile, cards));
     } else {
         appendToFile(vdir, std::string(kSyncStateName), formatSyncChanges(set, removed));
     }
@@ -245,12 +254,23 @@ void carryOut(SyncPlan& plan, const cardfile::OpenCardFile& cardFile, const fs::
         fs::path path = vdir / href;
         if (::unlink(path.c_str()) != 0) platform::throwErrno(path.string());
     }
-    for (SyncedCard& synced : plan.state) {
-        auto found = written.find(synced.href);
-        if (found != written.end()) std::tie(synced.fileHash, synced.stamp) = found->second;
+    // The entries of the files written were made by the plan; any other of
+    // such a file's name is made afresh.
+    for (SyncedCard& made : plan.made) {
+        auto found = written.find(made.href);
+        if (found != written.end()) std::tie(made.fileHash, made.stamp) = found->second;
     }
-    SyncState state{cardFile.path.string(), std::move(plan.state)};
-    writeState(vdir, state, lastState);
+    for (const SyncedCard*& synced : plan.sharedState) {
+        auto found = written.find(synced->href);
+        if (found == written.end() ||
+            std::pair(synced->fileHash, synced->stamp) == found->second) {
+            continue;
+        }
+        SyncedCard& made = plan.made.emplace_back(*synced);
+        std::tie(made.fileHash, made.stamp) = found->second;
+        synced = &made;
+    }
+    writeState(vdir, cardFile.path.string(), plan.sharedState, lastState);
 }
 
 // A line for each card carried: into the card file (with what its file held
@@ -265,10 +285,10 @@ void reportCards(const SyncPlan& plan, const VdirContents& vdir, const SyncState
     };
     const std::string cardFile = cardPath.string();
     for (const std::string& href : plan.taken) {
-        std::size_t k = vdir.byHref.at(href);
-        err << "cardport: " << (vdirPath / href).string() << ": " << nameOf(vdir.cards[k].record)
+        const ReadFile* read = vdir.readOf(href);
+        err << "cardport: " << (vdirPath / href).string() << ": " << nameOf(vdir.find(href)->record)
             << (before.contains(href) ? ": changed in " : ": added to ") << cardFile;
-        if (!vdir.losses[k].empty()) err << "; " << vdir.losses[k];
+        if (read != nullptr && !read->losses.empty()) err << "; " << read->losses;
         err << "\n";
     }
     for (const VcardWrite& write : plan.writes) {
@@ -281,7 +301,7 @@ void reportCards(const SyncPlan& plan, const VdirContents& vdir, const SyncState
             << (vdirPath / href).string() << "\n";
     }
     std::unordered_map<std::string_view, bool> kept;
-    for (const SyncedCard& card : plan.state) kept.emplace(card.href, true);
+    for (const SyncedCard* card : plan.sharedState) kept.emplace(card->href, true);
     for (const std::string& href : plan.removals) kept.emplace(href, true);
     for (const SyncedCard& card : lastState.cards) {
         if (!kept.contains(card.href)) {
@@ -299,7 +319,9 @@ void report(const SyncPlan& plan, const VdirContents& vdir, const fs::path& card
     side(cardPath, plan.toCardFile);
     side(vdirPath, plan.toVdir);
     MappingCounts taken;
-    for (const std::string& href : plan.taken) taken += vdir.counts[vdir.byHref.at(href)];
+    for (const std::string& href : plan.taken) {
+        if (const ReadFile* read = vdir.readOf(href)) taken += read->counts;
+    }
     err << "cardport: " << counted(taken.shortenedFields, "field", "fields") << " shortened, "
         << counted(taken.propertiesNotKept, "property", "properties") << " not kept, "
         << counted(taken.replacedCharacters, "character", "characters") << " replaced";
@@ -350,13 +372,13 @@ int syncCardFile(std::string_view cardFileName, const fs::path& vdir, bool verbo
                       " was kept in step with it");
     }
     VdirContents contents = readVdir(vdir, state, verbose);
-    if (contents.cards.empty() && !state.cards.empty()) {
+    if (contents.files.empty() && !state.cards.empty()) {
         // A vdir emptied by mistake would empty the card file.
         throw Refusal(vdir.string() + " holds no cards, where the last sync left " +
                       counted(static_cast<std::int64_t>(state.cards.size()), "card", "cards") +
                       " (remove " + (vdir / kSyncStateName).string() + " to sync afresh)");
     }
-    SyncPlan plan = planSync(cards, state.cards, contents.cards, randomUuid);
+    SyncPlan plan = planSharedSync(cards, state.cards, contents.files, randomUuid);
     carryOut(plan, cardFile, vdir, contents, state);
     if (verbose) reportCards(plan, contents, state, named, vdir, err);
     report(plan, contents, named, vdir, err);

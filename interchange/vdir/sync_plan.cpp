@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <deque>
-#include <map>
-#include <optional>
+#include <span>
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
@@ -70,6 +69,20 @@ void matchRenamed(const std::vector<CardRecord>& cards, const std::vector<Synced
     }
 }
 
+// The places of the items `keep` keeps, in the order of their names, each
+// name's in their own order.
+template <typename NameAt, typename Keep>
+std::vector<std::size_t> inNameOrder(std::size_t count, NameAt nameAt, Keep keep) {
+    std::vector<std::size_t> order;
+    order.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (keep(i)) order.push_back(i);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return nameAt(a) < nameAt(b); });
+    return order;
+}
+
 // For each state entry, the card of `cards` that it stands for now, or kNone.
 // Within the cards of one name an unchanged card is found first; each other
 // entry then pairs with the card it has most fields in common with (the
@@ -77,20 +90,27 @@ void matchRenamed(const std::vector<CardRecord>& cards, const std::vector<Synced
 // changed, added or deleted. A card renamed and nothing else keeps its UID too.
 std::vector<std::size_t> matchCards(const std::vector<CardRecord>& cards,
                                     const std::vector<SyncedCard>& state) {
-    std::map<std::string_view, std::vector<std::size_t>> cardsByName;
-    for (std::size_t j = 0; j < cards.size(); ++j) {
-        if (isCard(cards[j])) cardsByName[cards[j].field(Field::Name)].push_back(j);
-    }
-    std::map<std::string_view, std::vector<std::size_t>> stateByName;
-    for (std::size_t i = 0; i < state.size(); ++i) {
-        stateByName[state[i].record.field(Field::Name)].push_back(i);
-    }
+    auto cardName = [&](std::size_t j) { return cards[j].field(Field::Name); };
+    auto entryName = [&](std::size_t i) { return state[i].record.field(Field::Name); };
+    const std::vector<std::size_t> cardsByName =
+        inNameOrder(cards.size(), cardName, [&](std::size_t j) { return isCard(cards[j]); });
+    const std::vector<std::size_t> stateByName =
+        inNameOrder(state.size(), entryName, [](std::size_t) { return true; });
     std::vector<std::size_t> cardOf(state.size(), kNone);
     std::vector<bool> taken(cards.size(), false);
-    for (const auto& [name, entries] : stateByName) {
-        auto found = cardsByName.find(name);
-        if (found == cardsByName.end()) continue;
-        const std::vector<std::size_t>& candidates = found->second;
+    std::vector<std::tuple<int, std::size_t, std::size_t>> pairs;
+    auto candidate = cardsByName.begin();
+    for (auto group = stateByName.begin(); group != stateByName.end();) {
+        const std::string_view name = entryName(*group);
+        auto groupEnd = std::find_if(group, stateByName.end(),
+                                     [&](std::size_t i) { return entryName(i) != name; });
+        std::span<const std::size_t> entries(group, groupEnd);
+        group = groupEnd;
+        while (candidate != cardsByName.end() && cardName(*candidate) < name) ++candidate;
+        auto candidatesEnd = std::find_if(candidate, cardsByName.end(),
+                                          [&](std::size_t j) { return cardName(j) != name; });
+        std::span<const std::size_t> candidates(candidate, candidatesEnd);
+        if (candidates.empty()) continue;
         for (std::size_t i : entries) {
             for (std::size_t j : candidates) {
                 if (taken[j] || cards[j] != state[i].record) continue;
@@ -100,7 +120,7 @@ std::vector<std::size_t> matchCards(const std::vector<CardRecord>& cards,
             }
         }
         // The closest pairs first.
-        std::vector<std::tuple<int, std::size_t, std::size_t>> pairs;
+        pairs.clear();
         for (std::size_t i : entries) {
             if (cardOf[i] != kNone) continue;
             for (std::size_t j : candidates) {
@@ -120,18 +140,17 @@ std::vector<std::size_t> matchCards(const std::vector<CardRecord>& cards,
 
 class Planner {
 public:
+    // `vdir` is sorted by href.
     Planner(const std::vector<CardRecord>& cards, const std::vector<SyncedCard>& state,
-            const std::vector<VdirCard>& vdir, const std::function<std::string()>& newUid)
+            const std::vector<const VdirCard*>& vdir, const std::function<std::string()>& newUid)
         : cards_(cards),
           state_(state),
           vdir_(vdir),
           newUid_(newUid),
           vdirTaken_(vdir.size()),
-          entries_(cards.size()) {
-        for (std::size_t k = 0; k < vdir.size(); ++k) vdirByHref_[vdir[k].href] = k;
-    }
+          entries_(cards.size()) {}
 
-    SyncPlan run() {
+    SyncPlan run(bool copies) {
         std::vector<std::size_t> cardOf = matchCards(cards_, state_);
         std::vector<std::size_t> stateOf(cards_.size(), kNone);
         for (std::size_t i = 0; i < state_.size(); ++i) {
@@ -140,7 +159,7 @@ public:
         std::vector<std::size_t> addedHere;
         for (std::size_t j = 0; j < cards_.size(); ++j) {
             if (!isCard(cards_[j])) {
-                entries_[j] = SyncedCard{{}, {}, 0, cards_[j]};  // not synced: no file
+                entries_[j] = {&cards_[j], nullptr};  // not synced: no file
             } else if (stateOf[j] == kNone) {
                 addedHere.push_back(j);
             } else {
@@ -151,16 +170,20 @@ public:
             if (cardOf[i] == kNone) deletedHere(state_[i]);
         }
         addNewCards(addedHere);
-        return finish();
+        return finish(copies);
     }
 
 private:
     // The vdir file a state entry names, or nullptr when it is gone.
     const VdirCard* fileOf(const SyncedCard& synced) {
-        auto found = vdirByHref_.find(synced.href);
-        if (found == vdirByHref_.end() || vdirTaken_[found->second]) return nullptr;
-        vdirTaken_[found->second] = true;
-        return &vdir_[found->second];
+        auto found = std::lower_bound(
+            vdir_.begin(), vdir_.end(), synced.href,
+            [](const VdirCard* file, const std::string& href) { return file->href < href; });
+        if (found == vdir_.end() || (*found)->href != synced.href) return nullptr;
+        auto k = static_cast<std::size_t>(found - vdir_.begin());
+        if (vdirTaken_[k]) return nullptr;
+        vdirTaken_[k] = true;
+        return *found;
     }
 
     // A file whose card has no name (any more) is left alone and reported.
@@ -175,10 +198,10 @@ private:
     }
 
     // What each card of the card file becomes.
-    void keep(std::size_t j, SyncedCard link) { entries_[j] = std::move(link); }
+    void keep(std::size_t j, const SyncedCard* link) { entries_[j] = {&link->record, link}; }
     void replaceCard(std::size_t j, const VdirCard& file, const std::string& uid) {
         plan_.edit.replace(cards_[j], static_cast<std::int64_t>(j + 1), file.record);
-        entries_[j] = linkTo(file, uid);
+        keep(j, linkTo(file, uid));
         plan_.taken.push_back(file.href);
         ++plan_.toCardFile.changed;
     }
@@ -189,13 +212,21 @@ private:
     // A new card from a vdir file, after the cards of its name.
     void addCard(const VdirCard& file, const std::string& uid) {
         plan_.edit.add(file.record);
-        added_.push_back(linkTo(file, uid));
+        const SyncedCard* link = linkTo(file, uid);
+        added_.push_back({&link->record, link});
         plan_.taken.push_back(file.href);
         ++plan_.toCardFile.added;
     }
 
-    static SyncedCard linkTo(const VdirCard& file, const std::string& uid) {
-        return {file.href, uid, file.fileHash, file.record, file.stamp};
+    // The entry of a card synced with `file`: the file itself when its UID
+    // is the one kept.
+    const SyncedCard* linkTo(const VdirCard& file, const std::string& uid) {
+        if (file.uid == uid) return &file;
+        return made({file.href, uid, file.fileHash, file.record, file.stamp});
+    }
+    const SyncedCard* made(SyncedCard&& entry) {
+        plan_.made.push_back(std::move(entry));
+        return &plan_.made.back();
     }
 
     // Card j written to a file of its own, as a new card there.
@@ -203,14 +234,14 @@ private:
         std::string uid = newUid_();
         std::string href = hrefForUid(uid);
         plan_.writes.push_back({href, uid, cards_[j], std::nullopt});
-        keep(j, {href, uid, 0, cards_[j]});
+        keep(j, made({href, uid, 0, cards_[j]}));
         ++plan_.toVdir.added;
     }
 
     // Card j written over the file it was synced with.
     void rewrite(std::size_t j, const SyncedCard& synced) {
         plan_.writes.push_back({synced.href, synced.uid, cards_[j], synced.record});
-        keep(j, {synced.href, synced.uid, 0, cards_[j]});
+        keep(j, made({synced.href, synced.uid, 0, cards_[j]}));
     }
 
     void conflict(SyncConflict::Kind kind, const CardRecord& card) {
@@ -282,9 +313,9 @@ private:
         std::vector<std::size_t> newFiles;
         std::unordered_map<std::string_view, std::deque<std::size_t>> newFilesByCard;
         for (std::size_t k = 0; k < vdir_.size(); ++k) {
-            if (vdirTaken_[k] || unnamed(&vdir_[k])) continue;
+            if (vdirTaken_[k] || unnamed(vdir_[k])) continue;
             newFiles.push_back(k);
-            newFilesByCard[vdir_[k].record.bytes()].push_back(k);
+            newFilesByCard[vdir_[k]->record.bytes()].push_back(k);
         }
         for (std::size_t j : addedHere) {
             auto same = newFilesByCard.find(cards_[j].bytes());
@@ -292,7 +323,7 @@ private:
                 writeNew(j);
                 continue;
             }
-            const VdirCard& file = vdir_[same->second.front()];
+            const VdirCard& file = *vdir_[same->second.front()];
             vdirTaken_[same->second.front()] = true;
             same->second.pop_front();
             keep(j, linkTo(file, uidOf(file)));
@@ -301,45 +332,62 @@ private:
         // their files' names, so every card file filled from the same vdir
         // is the same.
         std::stable_sort(newFiles.begin(), newFiles.end(), [&](std::size_t a, std::size_t b) {
-            return vdir_[a].record.bytes() < vdir_[b].record.bytes();
+            return vdir_[a]->record.bytes() < vdir_[b]->record.bytes();
         });
         for (std::size_t k : newFiles) {
-            if (!vdirTaken_[k]) addCard(vdir_[k], uidOf(vdir_[k]));
+            if (!vdirTaken_[k]) addCard(*vdir_[k], uidOf(*vdir_[k]));
         }
     }
 
     // The card file as the edit leaves it: each card where it was, the new
-    // ones after, sorted stably by name, as the rewrite orders them.
-    SyncPlan finish() {
-        std::vector<SyncedCard*> order;
+    // ones after, sorted stably by name, as the rewrite orders them. With
+    // `copies`, the plan's cards and state are filled; else its shared state.
+    SyncPlan finish(bool copies) {
+        std::vector<const Entry*> order;
         order.reserve(entries_.size() + added_.size());
-        for (std::optional<SyncedCard>& entry : entries_) {
-            if (entry) order.push_back(&*entry);
+        for (const Entry& entry : entries_) {
+            if (entry.record != nullptr) order.push_back(&entry);
         }
-        for (SyncedCard& entry : added_) order.push_back(&entry);
-        std::stable_sort(order.begin(), order.end(), [](const SyncedCard* a, const SyncedCard* b) {
-            return a->record.field(Field::Name) < b->record.field(Field::Name);
+        for (const Entry& entry : added_) order.push_back(&entry);
+        std::stable_sort(order.begin(), order.end(), [](const Entry* a, const Entry* b) {
+            return a->record->field(Field::Name) < b->record->field(Field::Name);
         });
-        plan_.cards.reserve(order.size());
-        plan_.state.reserve(order.size());
-        for (SyncedCard* entry : order) {
-            plan_.cards.push_back(entry->record);
-            if (!entry->href.empty()) plan_.state.push_back(std::move(*entry));
+        if (copies) {
+            plan_.cards.reserve(order.size());
+            plan_.state.reserve(order.size());
+        } else {
+            plan_.sharedState.reserve(order.size());
         }
+        for (const Entry* entry : order) {
+            if (copies) plan_.cards.push_back(*entry->record);
+            if (entry->link == nullptr) continue;
+            if (copies) {
+                plan_.state.push_back(*entry->link);
+            } else {
+                plan_.sharedState.push_back(entry->link);
+            }
+        }
+        if (copies) plan_.made.clear();
         plan_.cardsChanged = !plan_.edit.changes().empty();
         return std::move(plan_);
     }
 
+    // What a card of the card file becomes: its record, and its state
+    // entry when it is synced; no record when it goes.
+    struct Entry {
+        const CardRecord* record = nullptr;
+        const SyncedCard* link = nullptr;
+    };
+
     const std::vector<CardRecord>& cards_;
     const std::vector<SyncedCard>& state_;
-    const std::vector<VdirCard>& vdir_;
+    const std::vector<const VdirCard*>& vdir_;
     const std::function<std::string()>& newUid_;
-    std::unordered_map<std::string_view, std::size_t> vdirByHref_;
     std::vector<bool> vdirTaken_;
-    // What each card of the card file becomes, by card number - 1 (none when
-    // it goes), and the cards added; a record that is not synced has no file.
-    std::vector<std::optional<SyncedCard>> entries_;
-    std::vector<SyncedCard> added_;
+    // What each card of the card file becomes, by card number - 1, and the
+    // cards added.
+    std::vector<Entry> entries_;
+    std::vector<Entry> added_;
     SyncPlan plan_;
 };
 
@@ -347,7 +395,18 @@ private:
 
 SyncPlan planSync(const std::vector<CardRecord>& cards, const std::vector<SyncedCard>& state,
                   const std::vector<VdirCard>& vdir, const std::function<std::string()>& newUid) {
-    return Planner(cards, state, vdir, newUid).run();
+    std::vector<const VdirCard*> files;
+    files.reserve(vdir.size());
+    for (const VdirCard& file : vdir) files.push_back(&file);
+    std::stable_sort(files.begin(), files.end(),
+                     [](const VdirCard* a, const VdirCard* b) { return a->href < b->href; });
+    return Planner(cards, state, files, newUid).run(true);
+}
+
+SyncPlan planSharedSync(const std::vector<CardRecord>& cards, const std::vector<SyncedCard>& state,
+                        const std::vector<const VdirCard*>& vdir,
+                        const std::function<std::string()>& newUid) {
+    return Planner(cards, state, vdir, newUid).run(false);
 }
 
 }  // namespace quendle::interchange

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,14 +25,10 @@ struct SyncedCard {
     bool operator==(const SyncedCard&) const = default;
 };
 
-// One card file of the vdir as it is now.
-struct VdirCard {
-    std::string href;
-    std::string uid;  // empty when the file has none
-    std::uint64_t fileHash = 0;
-    cardfile::CardRecord record;
-    std::uint64_t stamp = 0;
-};
+// One card file of the vdir as it is now, its UID empty when the file has
+// none. One of the same form as a state entry, so that a file the last sync
+// left unchanged is its state entry, not a copy of it.
+using VdirCard = SyncedCard;
 
 // A vCard file to (re)write with a card, keeping its UID.
 struct VcardWrite {
@@ -73,6 +70,12 @@ struct SyncPlan {
     // and stamp are known only once it is written: its entry holds 0 until
     // then.
     std::vector<SyncedCard> state;
+    // A plan from planSharedSync leaves `cards` and `state` empty and holds
+    // the state afterwards here: each entry the last sync's or a vdir file's
+    // where the card's entry is that one unchanged, else one of `made`. Such
+    // a plan is moved, not copied.
+    std::vector<const SyncedCard*> sharedState;
+    std::deque<SyncedCard> made;
 
     SideCounts toCardFile;
     SideCounts toVdir;
@@ -90,5 +93,12 @@ struct SyncPlan {
 SyncPlan planSync(const std::vector<cardfile::CardRecord>& cards,
                   const std::vector<SyncedCard>& state, const std::vector<VdirCard>& vdir,
                   const std::function<std::string()>& newUid);
+
+// The same plan without a copy of either side: `vdir` is sorted by href, and
+// its files and `state` stay alive and unchanged while the plan is in use.
+SyncPlan planSharedSync(const std::vector<cardfile::CardRecord>& cards,
+                        const std::vector<SyncedCard>& state,
+                        const std::vector<const VdirCard*>& vdir,
+                        const std::function<std::string()>& newUid);
 
 }  // namespace quendle::interchange

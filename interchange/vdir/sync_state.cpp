@@ -125,14 +125,21 @@ void appendEntry(std::string& out, const SyncedCard& card) {
 }  // namespace
 
 std::string formatSyncState(const SyncState& state) {
+    std::vector<const SyncedCard*> cards;
+    cards.reserve(state.cards.size());
+    for (const SyncedCard& card : state.cards) cards.push_back(&card);
+    return formatSyncState(state.cardFile, cards);
+}
+
+std::string formatSyncState(std::string_view cardFile, const std::vector<const SyncedCard*>& cards) {
     std::string out;
-    out.reserve(64 + state.cards.size() * (cardfile::kRecordSize + 120));
+    out.reserve(64 + cards.size() * (cardfile::kRecordSize + 120));
     out += kHeader;
     out += '\n';
     out += kCardFileKey;
-    out += escape(state.cardFile);
+    out += escape(cardFile);
     out += '\n';
-    for (const SyncedCard& card : state.cards) appendEntry(out, card);
+    for (const SyncedCard* card : cards) appendEntry(out, *card);
     return out;
 }
 

@@ -25,6 +25,8 @@ struct SyncState {
 };
 
 std::string formatSyncState(const SyncState& state);
+// The same of a state whose entries are held elsewhere.
+std::string formatSyncState(std::string_view cardFile, const std::vector<const SyncedCard*>& cards);
 
 // Lines to append to a state file: each card of `set` takes the place of the
 // entry of its file or is added, each file of `removed` loses its entry. A
