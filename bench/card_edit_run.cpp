@@ -16,8 +16,8 @@
 
 #include "bench/bench_manager.h"
 #include "manager/cards/card_entry.h"
-#include "manager/files/delete_card.h"
 #include "manager/cards/find_name.h"
+#include "manager/files/delete_card.h"
 
 int main(int argc, char** argv) {
     using namespace quendle;

@@ -22,7 +22,9 @@ CardFile::~CardFile() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-CardFile::CardFile(CardFile&& other) noexcept { *this = std::move(other); }
+CardFile::CardFile(CardFile&& other) noexcept {
+    *this = std::move(other);
+}
 
 CardFile& CardFile::operator=(CardFile&& other) noexcept {
     if (this != &other) {

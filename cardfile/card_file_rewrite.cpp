@@ -16,8 +16,8 @@
 #include <tuple>
 
 #include "cardfile/card_file_lock.h"
-#include "platform/os/replacement_file.h"
 #include "platform/os/descriptor_io.h"
+#include "platform/os/replacement_file.h"
 
 namespace quendle::cardfile {
 
@@ -147,10 +147,9 @@ Range cardsNamed(const Source& source, const char* name) {
 // The cards whose first byte is `first`, in a file in name order.
 Range cardsBeginningWith(const Source& source, char first) {
     auto byte = static_cast<unsigned char>(first);
-    return {firstWhere(source,
-                       [&](const auto& n) { return static_cast<unsigned char>(n[0]) >= byte; }),
-            firstWhere(source,
-                       [&](const auto& n) { return static_cast<unsigned char>(n[0]) > byte; })};
+    return {
+        firstWhere(source, [&](const auto& n) { return static_cast<unsigned char>(n[0]) >= byte; }),
+        firstWhere(source, [&](const auto& n) { return static_cast<unsigned char>(n[0]) > byte; })};
 }
 
 // Where card `old` is now, from 0, in a file in name order; none when gone.
@@ -203,8 +202,7 @@ public:
             {before, nameKeyOf(card.data()), standing, insertions_.size(), &card});
     }
     bool changesNothing() const {
-        return drops_.empty() && insertions_.empty() &&
-               source_.length() % kRecordSize == 0;
+        return drops_.empty() && insertions_.empty() && source_.length() % kRecordSize == 0;
     }
 
     void writeTo(ReplacementFile& copy) {
@@ -344,9 +342,9 @@ void writeSortedInMemory(const Source& source, const CardFileEdit& edit, Replace
     for (std::int64_t i = 0; i < source.count(); i += static_cast<std::int64_t>(kBlockRecords)) {
         std::size_t got = source.readBlock(block.data(), i, kBlockRecords);
         for (std::size_t at = 0; at < got; at += kRecordSize) {
-            entries.push_back({CardRecord(std::string_view(block.data() + at,
-                                                           std::min(kRecordSize, got - at))),
-                               static_cast<std::int64_t>(entries.size())});
+            entries.push_back(
+                {CardRecord(std::string_view(block.data() + at, std::min(kRecordSize, got - at))),
+                 static_cast<std::int64_t>(entries.size())});
         }
     }
     entries.resize(static_cast<std::size_t>(source.count()));
@@ -452,14 +450,16 @@ int rewriteInNameOrder(int source, const fs::path& target, const CardFileEdit& e
     // Planned as for a file in name order; a file not known to be one is
     // checked while it is copied.
     OrderedPlan plan(cards, order);
-    bool changes = during(RewriteStep::ReadCardFile, [&] { return planInOrder(cards, edit, plan); });
+    bool changes =
+        during(RewriteStep::ReadCardFile, [&] { return planInOrder(cards, edit, plan); });
     // With nothing to copy the order is checked alone: a file out of order is sorted.
     bool sortsOnly = !changes && order == SourceOrder::Unknown &&
                      !during(RewriteStep::ReadCardFile, [&] { return inNameOrder(source); });
     if (!changes && !sortsOnly) {
         int fd = ::fcntl(source, F_DUPFD_CLOEXEC, 0);
-        if (fd < 0) throw RewriteFailure(RewriteStep::ReadCardFile,
-                                         platform::errorFromErrno(errno, target.string()));
+        if (fd < 0)
+            throw RewriteFailure(RewriteStep::ReadCardFile,
+                                 platform::errorFromErrno(errno, target.string()));
         return fd;
     }
     PendingCopyNote note(target);
@@ -496,8 +496,8 @@ void packInFileOrder(int source, const fs::path& target) {
         // Runs of live records go out as one write each.
         std::size_t run = 0;
         for (std::size_t at = 0; at <= whole; at += kRecordSize) {
-            bool live = at < whole && classify(static_cast<unsigned char>(block[at])) ==
-                                          RecordKind::Live;
+            bool live =
+                at < whole && classify(static_cast<unsigned char>(block[at])) == RecordKind::Live;
             if (live) continue;
             if (at > run) {
                 during(RewriteStep::WriteCopy,

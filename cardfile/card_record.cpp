@@ -4,7 +4,9 @@
 
 namespace quendle::cardfile {
 
-CardRecord::CardRecord(std::string_view raw) { setBytes(raw); }
+CardRecord::CardRecord(std::string_view raw) {
+    setBytes(raw);
+}
 
 void CardRecord::setBytes(std::string_view raw) {
     bytes_.fill(' ');

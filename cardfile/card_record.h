@@ -13,10 +13,9 @@ inline constexpr std::size_t kRecordSize = 151;
 
 enum class Field { Name, Address, City, State, Phone1, Phone2, Note };
 inline constexpr std::size_t kFieldCount = 7;
-inline constexpr std::array<Field, kFieldCount> kAllFields{Field::Name,   Field::Address,
-                                                           Field::City,   Field::State,
-                                                           Field::Phone1, Field::Phone2,
-                                                           Field::Note};
+inline constexpr std::array<Field, kFieldCount> kAllFields{
+    Field::Name,   Field::Address, Field::City, Field::State,
+    Field::Phone1, Field::Phone2,  Field::Note};
 
 struct FieldLayout {
     std::size_t offset;
@@ -33,8 +32,12 @@ inline constexpr std::array<FieldLayout, kFieldCount> kFieldLayouts{{
     {111, 40},  // note
 }};
 
-constexpr FieldLayout layoutOf(Field f) { return kFieldLayouts[static_cast<std::size_t>(f)]; }
-constexpr std::size_t widthOf(Field f) { return layoutOf(f).width; }
+constexpr FieldLayout layoutOf(Field f) {
+    return kFieldLayouts[static_cast<std::size_t>(f)];
+}
+constexpr std::size_t widthOf(Field f) {
+    return layoutOf(f).width;
+}
 
 // What a record is, judged by its first byte alone.
 enum class RecordKind { Deleted, Empty, Live };

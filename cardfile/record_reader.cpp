@@ -1,5 +1,4 @@
 #include "cardfile/record_reader.h"
-#include "platform/os/descriptor_io.h"
 
 #include <unistd.h>
 
@@ -7,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/os/descriptor_io.h"
 #include "platform/os/error.h"
 
 namespace quendle::cardfile {

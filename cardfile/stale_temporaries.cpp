@@ -10,8 +10,8 @@
 #include <charconv>
 #include <system_error>
 
-#include "platform/os/owned_fd.h"
 #include "platform/os/descriptor_io.h"
+#include "platform/os/owned_fd.h"
 
 namespace quendle::cardfile {
 

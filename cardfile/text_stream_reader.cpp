@@ -1,5 +1,4 @@
 #include "cardfile/text_stream_reader.h"
-#include "platform/os/descriptor_io.h"
 
 #include <unistd.h>
 
@@ -7,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+
+#include "platform/os/descriptor_io.h"
 
 namespace quendle::cardfile {
 
@@ -39,7 +40,9 @@ bool TextStreamReader::atEnd() {
     return c < 0 || c == kEndOfFileMark;
 }
 
-bool TextStreamReader::atCarriageReturn() { return peek() == '\r'; }
+bool TextStreamReader::atCarriageReturn() {
+    return peek() == '\r';
+}
 
 void TextStreamReader::readField(std::size_t width, std::string& field) {
     field.clear();

@@ -1,11 +1,12 @@
 #include "export/console_input.h"
-#include "platform/os/descriptor_io.h"
 
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "platform/os/descriptor_io.h"
 
 namespace quendle::exporter {
 

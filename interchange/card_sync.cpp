@@ -187,9 +187,9 @@ bool settleNames(cardfile::OpenCardFile& file, const std::vector<cardfile::CardR
         const cardfile::CardRecord& card = cards[i];
         const auto place = static_cast<std::int64_t>(i + 1);
         if (isNameless(card)) {
-            err << "cardport: " << named.string() << ": card " << place
-                << ": no name, left out\n";
-        } else if (card.kind() == cardfile::RecordKind::Empty && !isBlank(card.field(cardfile::Field::Name))) {
+            err << "cardport: " << named.string() << ": card " << place << ": no name, left out\n";
+        } else if (card.kind() == cardfile::RecordKind::Empty &&
+                   !isBlank(card.field(cardfile::Field::Name))) {
             edit.replace(card, place, withNameUnblanked(card));
             unblanked = true;
         }
@@ -262,8 +262,7 @@ void carryOut(SyncPlan& plan, const cardfile::OpenCardFile& cardFile, const fs::
     }
     for (const SyncedCard*& synced : plan.sharedState) {
         auto found = written.find(synced->href);
-        if (found == written.end() ||
-            std::pair(synced->fileHash, synced->stamp) == found->second) {
+        if (found == written.end() || std::pair(synced->fileHash, synced->stamp) == found->second) {
             continue;
         }
         SyncedCard& made = plan.made.emplace_back(*synced);

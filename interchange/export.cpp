@@ -51,8 +51,9 @@ std::int64_t writeCards(int fd, const std::string& name, Format format,
             continue;
         }
         if (isBlank(record.field(cardfile::Field::Name))) continue;
-        writer->card(out, record.kind() == cardfile::RecordKind::Live ? record
-                                                                     : (mended = withNameUnblanked(record)));
+        writer->card(out, record.kind() == cardfile::RecordKind::Live
+                              ? record
+                              : (mended = withNameUnblanked(record)));
         ++count;
         if (out.size() >= kBlock) {
             emit(out);

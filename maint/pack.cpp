@@ -42,10 +42,14 @@ PackFailure failure(std::string_view step, int err) {
 
 std::string_view labelOf(RewriteStep step) {
     switch (step) {
-        case RewriteStep::MakeCopy: return kTempOpen;
-        case RewriteStep::WriteCopy: return kTempWrite;
-        case RewriteStep::ReadCardFile: return kInputRead;
-        case RewriteStep::Replace: return kInputDelete;
+        case RewriteStep::MakeCopy:
+            return kTempOpen;
+        case RewriteStep::WriteCopy:
+            return kTempWrite;
+        case RewriteStep::ReadCardFile:
+            return kInputRead;
+        case RewriteStep::Replace:
+            return kInputDelete;
     }
     return kTempWrite;
 }
@@ -65,7 +69,8 @@ PackFailure refusal(const cardfile::OpenFailure& e) {
             if (e.sysErrno() == ELOOP) return {kTempOpen, e.what()};
             // A directory that takes no lock file takes no copy either.
             return failure(kTempOpen, e.sysErrno());
-        case cardfile::OpenStep::ReadOnly: return failure(kInputDelete, EACCES);
+        case cardfile::OpenStep::ReadOnly:
+            return failure(kInputDelete, EACCES);
     }
     return failure(kInputOpen, e.sysErrno());
 }

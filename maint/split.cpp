@@ -12,10 +12,10 @@
 
 #include "cardfile/card_file_lock.h"
 #include "cardfile/record_reader.h"
-#include "platform/os/deferred_signals.h"
 #include "maint/source_file.h"
 #include "maint/split_request.h"
 #include "maint/split_target.h"
+#include "platform/os/deferred_signals.h"
 #include "platform/os/dos_names.h"
 #include "platform/os/error.h"
 #include "platform/os/trusted_links.h"

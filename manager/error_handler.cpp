@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "cardfile/card_file.h"
-#include "platform/screen/palette.h"
 #include "manager/session/print_at.h"
 #include "manager/session/signed_number.h"
 #include "platform/os/error.h"
+#include "platform/screen/palette.h"
 
 namespace quendle::manager {
 

@@ -2,20 +2,20 @@
 
 #include <array>
 
+#include "manager/card_screen/navigation.h"
 #include "manager/cards/card_entry.h"
 #include "manager/cards/card_transfer.h"
-#include "manager/files/delete_card.h"
-#include "manager/devices/dialer.h"
-#include "manager/files/file_selection.h"
 #include "manager/cards/find_name.h"
-#include "manager/files/letter_program.h"
-#include "manager/card_screen/navigation.h"
-#include "manager/files/outside_command.h"
+#include "manager/devices/dialer.h"
 #include "manager/devices/parameters_form.h"
 #include "manager/devices/printing.h"
-#include "manager/quit.h"
 #include "manager/devices/reference_screens.h"
+#include "manager/files/delete_card.h"
+#include "manager/files/file_selection.h"
+#include "manager/files/letter_program.h"
+#include "manager/files/outside_command.h"
 #include "manager/files/utilities_menu.h"
+#include "manager/quit.h"
 
 namespace quendle::manager {
 

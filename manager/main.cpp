@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "manager/devices/reference_screens.h"
 #include "manager/files/card_directory.h"
 #include "manager/main_loop.h"
-#include "manager/devices/reference_screens.h"
 #include "manager/session/session.h"
 #include "manager/start_up.h"
 #include "platform/os/clock.h"
 #include "platform/os/program_info.h"
-#include "platform/terminal/terminal.h"
-#include "platform/screen/text_screen.h"
 #include "platform/os/user_notes.h"
+#include "platform/screen/text_screen.h"
+#include "platform/terminal/terminal.h"
 
 namespace {
 

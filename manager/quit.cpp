@@ -1,7 +1,7 @@
 #include "manager/quit.h"
 
-#include "manager/files/directory_refresh.h"
 #include "manager/error_handler.h"
+#include "manager/files/directory_refresh.h"
 
 namespace quendle::manager {
 

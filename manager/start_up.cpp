@@ -3,11 +3,11 @@
 #include <functional>
 
 #include "manager/card_screen/card_screen.h"
-#include "platform/screen/palette.h"
-#include "manager/files/directory_refresh.h"
 #include "manager/error_handler.h"
+#include "manager/files/directory_refresh.h"
 #include "manager/key_table.h"
 #include "manager/session/parameter_file.h"
+#include "platform/screen/palette.h"
 
 namespace quendle::manager {
 

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "interchange/formats/delimited.h"
-#include "interchange/text/parse_error.h"
-#include "interchange/text/text_scan.h"
-#include "platform/screen/cp437.h"
 #include "interchange/text/fallback_name.h"
+#include "interchange/text/parse_error.h"
 #include "interchange/text/phone_field.h"
 #include "interchange/text/postal_code.h"
+#include "interchange/text/text_scan.h"
+#include "platform/screen/cp437.h"
 
 namespace quendle::interchange {
 
@@ -184,7 +184,8 @@ public:
             if (const auto n = phoneColumnNumber(names[i]); n > 0) numbered.emplace_back(n, i);
         }
         std::sort(numbered.begin(), numbered.end());
-        for (const auto& [n, i] : numbered) byRole_[static_cast<std::size_t>(Role::Phone)].push_back(i);
+        for (const auto& [n, i] : numbered)
+            byRole_[static_cast<std::size_t>(Role::Phone)].push_back(i);
         for (std::size_t i = 0; i < names.size(); ++i) {
             if (names[i] == "phone 1") phone1_ = i;
             if (names[i] == "phone 2") phone2_ = i;

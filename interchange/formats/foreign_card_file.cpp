@@ -8,9 +8,9 @@
 
 #include "cardfile/card_record.h"
 #include "interchange/formats/format.h"
+#include "platform/os/descriptor_io.h"
 #include "platform/os/owned_fd.h"
 #include "platform/os/trusted_links.h"
-#include "platform/os/descriptor_io.h"
 
 namespace quendle::interchange {
 

@@ -3,12 +3,12 @@
 #include <array>
 #include <nlohmann/json.hpp>
 
-#include "interchange/text/parse_error.h"
-#include "interchange/text/text_scan.h"
-#include "platform/screen/cp437.h"
 #include "interchange/text/fallback_name.h"
+#include "interchange/text/parse_error.h"
 #include "interchange/text/phone_field.h"
 #include "interchange/text/postal_code.h"
+#include "interchange/text/text_scan.h"
+#include "platform/screen/cp437.h"
 
 namespace quendle::interchange {
 

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <new>
 
-#include "platform/os/error.h"
 #include "platform/os/descriptor_io.h"
+#include "platform/os/error.h"
 
 namespace quendle::interchange {
 

@@ -161,7 +161,8 @@ CardRecord withNameUnblanked(const CardRecord& record) {
     CardRecord out = record;
     const auto name = record.field(Field::Name);
     const auto first = name.find_first_not_of(' ');
-    if (first != 0 && first != std::string_view::npos) out.setField(Field::Name, name.substr(first));
+    if (first != 0 && first != std::string_view::npos)
+        out.setField(Field::Name, name.substr(first));
     return out;
 }
 

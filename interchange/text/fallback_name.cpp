@@ -5,8 +5,8 @@
 
 namespace quendle::interchange {
 
-NameSource nameFromOthers(ImportedCard& card, std::string_view organisation,
-                          std::string_view email, std::string_view number) {
+NameSource nameFromOthers(ImportedCard& card, std::string_view organisation, std::string_view email,
+                          std::string_view number) {
     if (card.record.kind() == cardfile::RecordKind::Live) return NameSource::None;
     struct Candidate {
         std::string_view text;

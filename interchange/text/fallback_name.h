@@ -14,7 +14,7 @@ enum class NameSource { None, Organisation, Email, Phone };
 // else from `email`, else from `number` (UTF-8, the first that is not
 // blank), counts it and notes on the card where the name came from. Returns
 // what it was named from, None when it had a name or nothing to name it by.
-NameSource nameFromOthers(ImportedCard& card, std::string_view organisation,
-                          std::string_view email, std::string_view number);
+NameSource nameFromOthers(ImportedCard& card, std::string_view organisation, std::string_view email,
+                          std::string_view number);
 
 }  // namespace quendle::interchange

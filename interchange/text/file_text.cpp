@@ -7,9 +7,9 @@
 
 #include <cerrno>
 
+#include "platform/os/descriptor_io.h"
 #include "platform/os/error.h"
 #include "platform/os/owned_fd.h"
-#include "platform/os/descriptor_io.h"
 
 namespace quendle::interchange {
 

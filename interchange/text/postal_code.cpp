@@ -49,7 +49,8 @@ bool looksLikePostalCode(std::string_view word) {
 bool keepPostalCode(ImportedCard& card, std::string_view code) {
     code = trimmedBlanks(code);
     if (code.empty()) return true;
-    const std::string bytes = allPrintableAscii(code) ? std::string(code) : toCp437(code, card.counts);
+    const std::string bytes =
+        allPrintableAscii(code) ? std::string(code) : toCp437(code, card.counts);
     const std::string city(cardfile::trimTrailingSpaces(card.record.field(Field::City)));
     const std::string state(cardfile::trimTrailingSpaces(card.record.field(Field::State)));
     // The same order as postalCodeApart undoes.

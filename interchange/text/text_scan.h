@@ -57,8 +57,8 @@ inline std::size_t findEither(std::string_view text, char a, char b) {
     const __m128i wantB = _mm_set1_epi8(b);
     for (; i + 16 <= text.size(); i += 16) {
         const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-        const int hits = _mm_movemask_epi8(
-            _mm_or_si128(_mm_cmpeq_epi8(w, wantA), _mm_cmpeq_epi8(w, wantB)));
+        const int hits =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(w, wantA), _mm_cmpeq_epi8(w, wantB)));
         if (hits != 0) return i + static_cast<std::size_t>(__builtin_ctz(hits));
     }
 #endif
@@ -139,8 +139,8 @@ inline void joinPresent(std::string& out, std::string_view first, std::string_vi
 // Whether `a` and `b` are the same but for the case of ASCII letters.
 inline bool equalsIgnoreCase(std::string_view a, std::string_view b) {
     auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return upper(x) == upper(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return upper(x) == upper(y); });
 }
 
 }  // namespace quendle::interchange

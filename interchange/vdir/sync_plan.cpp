@@ -50,7 +50,9 @@ void matchRenamed(const std::vector<CardRecord>& cards, const std::vector<Synced
     constexpr std::size_t kShared = kNone - 1;  // more than one holds these fields
     std::unordered_map<std::string_view, std::size_t> cardWith;
     for (std::size_t j = 0; j < cards.size(); ++j) {
-        if (taken[j] || !isCard(cards[j]) || cardfile::trimTrailingSpaces(allButName(cards[j])).empty()) continue;
+        if (taken[j] || !isCard(cards[j]) ||
+            cardfile::trimTrailingSpaces(allButName(cards[j])).empty())
+            continue;
         auto [at, added] = cardWith.emplace(allButName(cards[j]), j);
         if (!added) at->second = kShared;
     }

@@ -110,16 +110,16 @@ constexpr std::string_view kRemoveKey = " - ";
 
 void appendEntry(std::string& out, const SyncedCard& card) {
     char hex[17];
-        appendEscaped(out, card.href);
-        out += ' ';
-        appendEscaped(out, card.uid);
-        out += ' ';
-        out.append(hex, std::to_chars(hex, hex + sizeof hex, card.fileHash, 16).ptr);
-        out += ' ';
-        out.append(hex, std::to_chars(hex, hex + sizeof hex, card.stamp, 16).ptr);
-        out += ' ';
-        appendEscaped(out, card.record.bytes(), true);
-        out += '\n';
+    appendEscaped(out, card.href);
+    out += ' ';
+    appendEscaped(out, card.uid);
+    out += ' ';
+    out.append(hex, std::to_chars(hex, hex + sizeof hex, card.fileHash, 16).ptr);
+    out += ' ';
+    out.append(hex, std::to_chars(hex, hex + sizeof hex, card.stamp, 16).ptr);
+    out += ' ';
+    appendEscaped(out, card.record.bytes(), true);
+    out += '\n';
 }
 
 }  // namespace
@@ -131,7 +131,8 @@ std::string formatSyncState(const SyncState& state) {
     return formatSyncState(state.cardFile, cards);
 }
 
-std::string formatSyncState(std::string_view cardFile, const std::vector<const SyncedCard*>& cards) {
+std::string formatSyncState(std::string_view cardFile,
+                            const std::vector<const SyncedCard*>& cards) {
     std::string out;
     out.reserve(64 + cards.size() * (cardfile::kRecordSize + 120));
     out += kHeader;

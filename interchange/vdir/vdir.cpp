@@ -16,9 +16,9 @@
 
 #include "cardfile/stale_temporaries.h"
 #include "interchange/text/text_scan.h"
+#include "platform/os/descriptor_io.h"
 #include "platform/os/error.h"
 #include "platform/os/replacement_file.h"
-#include "platform/os/descriptor_io.h"
 
 namespace quendle::interchange {
 
@@ -31,10 +31,10 @@ bool isVcardFileName(std::string_view name) {
 }
 
 std::uint64_t fileStamp(const struct stat& status) {
-    const std::uint64_t parts[] = {
-        static_cast<std::uint64_t>(status.st_ino), static_cast<std::uint64_t>(status.st_size),
-        static_cast<std::uint64_t>(status.st_mtim.tv_sec),
-        static_cast<std::uint64_t>(status.st_mtim.tv_nsec)};
+    const std::uint64_t parts[] = {static_cast<std::uint64_t>(status.st_ino),
+                                   static_cast<std::uint64_t>(status.st_size),
+                                   static_cast<std::uint64_t>(status.st_mtim.tv_sec),
+                                   static_cast<std::uint64_t>(status.st_mtim.tv_nsec)};
     std::uint64_t stamp =
         fnv1a(std::string_view(reinterpret_cast<const char*>(parts), sizeof parts));
     return stamp == 0 ? 1 : stamp;
@@ -120,24 +120,25 @@ void removePendingFiles(const fs::path& dir, const std::vector<std::string>& pen
 }
 
 FileReplacements::FileReplacements(fs::path dir)
-    : dir_(std::move(dir)),
-      dirFd_(::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    : dir_(std::move(dir)), dirFd_(::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
     if (dirFd_.get() < 0) platform::throwErrno(dir_.string());
     std::uint64_t tag = 0;
-    if (::getrandom(&tag, sizeof tag, 0) != sizeof tag) tag = static_cast<std::uint64_t>(::time(nullptr));
+    if (::getrandom(&tag, sizeof tag, 0) != sizeof tag)
+        tag = static_cast<std::uint64_t>(::time(nullptr));
     prefix_ = std::string(kPendingPrefix) + std::to_string(::getpid()) + "-" +
               std::to_string(tag % 1000000000) + "-";
 }
 
 FileReplacements::~FileReplacements() {
-    for (const auto& [pendingName, name] : pending_) ::unlinkat(dirFd_.get(), pendingName.c_str(), 0);
+    for (const auto& [pendingName, name] : pending_)
+        ::unlinkat(dirFd_.get(), pendingName.c_str(), 0);
 }
 
 std::uint64_t FileReplacements::add(const std::string& name, std::string_view bytes, bool over) {
     std::string pendingName = prefix_ + std::to_string(pending_.size());
     const fs::path path = dir_ / pendingName;
-    auto owned = std::make_unique<platform::OwnedFd>(::openat(
-        dirFd_.get(), pendingName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    auto owned = std::make_unique<platform::OwnedFd>(
+        ::openat(dirFd_.get(), pendingName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     const platform::OwnedFd& file = *owned;
     if (file.get() < 0) platform::throwErrno(path.string());
     pending_.emplace_back(std::move(pendingName), name);

@@ -86,7 +86,7 @@ private:
     platform::DeferredSignals deferred_;
     std::filesystem::path dir_;
     platform::OwnedFd dirFd_;
-    std::string prefix_;  // of this writer's pending names
+    std::string prefix_;                                        // of this writer's pending names
     std::vector<std::pair<std::string, std::string>> pending_;  // pending name, name
     // The pending files still open, while there are no more than this.
     static constexpr std::size_t kFlushedOneByOne = 16;

@@ -1,9 +1,9 @@
 #include <string>
 
 #include "manager/card_screen/card_screen.h"
-#include "platform/screen/palette.h"
 #include "manager/session/print_at.h"
 #include "manager/session/signed_number.h"
+#include "platform/screen/palette.h"
 
 namespace quendle::manager {
 

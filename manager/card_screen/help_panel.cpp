@@ -2,8 +2,8 @@
 #include <string_view>
 
 #include "manager/card_screen/card_screen.h"
-#include "platform/screen/palette.h"
 #include "manager/session/print_at.h"
+#include "platform/screen/palette.h"
 
 namespace quendle::manager {
 

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "manager/card_screen/card_screen.h"
-#include "platform/screen/palette.h"
 #include "manager/session/print_at.h"
 #include "manager/session/signed_number.h"
 #include "platform/os/dos_names.h"
+#include "platform/screen/palette.h"
 
 namespace quendle::manager {
 

@@ -5,10 +5,10 @@
 #include "cardfile/phone_number.h"
 #include "manager/card_screen/card_screen.h"
 #include "manager/cards/card_sort.h"
-#include "platform/screen/palette.h"
 #include "manager/cards/find_name.h"
 #include "manager/editing/line_editor.h"
 #include "manager/session/print_at.h"
+#include "platform/screen/palette.h"
 
 namespace quendle::manager {
 

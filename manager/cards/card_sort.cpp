@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "manager/card_screen/card_screen.h"
-#include "platform/screen/palette.h"
 #include "manager/session/print_at.h"
 #include "platform/os/error.h"
+#include "platform/screen/palette.h"
 
 namespace quendle::manager {
 

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "manager/cards/card_entry.h"
-#include "platform/screen/palette.h"
 #include "manager/session/print_at.h"
+#include "platform/screen/palette.h"
 
 namespace quendle::manager {
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "manager/card_screen/card_screen.h"
-#include "platform/screen/palette.h"
 #include "manager/editing/line_editor.h"
 #include "manager/session/print_at.h"
+#include "platform/screen/palette.h"
 
 namespace quendle::manager {
 

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "cardfile/card_record.h"
-#include "platform/screen/palette.h"
 #include "manager/session/print_at.h"
-#include "platform/screen/key.h"
 #include "platform/devices/serial_port.h"
+#include "platform/screen/key.h"
+#include "platform/screen/palette.h"
 
 namespace quendle::manager {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
-#include "platform/screen/palette.h"
 #include "manager/editing/line_editor.h"
 #include "manager/session/parameter_file.h"
 #include "manager/session/print_at.h"
 #include "platform/os/dos_names.h"
+#include "platform/screen/palette.h"
 
 namespace quendle::manager {
 

@@ -6,8 +6,8 @@
 
 #include "cardfile/card_record.h"
 #include "manager/session/print_at.h"
-#include "platform/os/error.h"
 #include "platform/devices/printer.h"
+#include "platform/os/error.h"
 #include "platform/os/user_notes.h"
 
 namespace quendle::manager {

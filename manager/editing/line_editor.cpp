@@ -198,7 +198,7 @@ constexpr int kInsertCursorStop = 7;
 // of the page; the line never scrolls the page, which would move the whole
 // card screen up a row: past column 80 of row 24 it goes on in row 25.
 class LineView {
-  public:
+public:
     explicit LineView(TextScreen& screen)
         : screen_(screen),
           origin_(cellIndex(screen.cursorRow(), screen.cursorColumn())),
@@ -239,7 +239,7 @@ class LineView {
         screen_.locate(std::min(screen_.cursorRow() + 1, kRows), 1);
     }
 
-  private:
+private:
     static int cellIndex(int row, int column) { return (row - 1) * kColumns + (column - 1); }
 
     struct Place {

@@ -55,7 +55,7 @@ EditCommand commandFor(platform::Key key);
 
 // The line being edited, its cursor position and insert mode, apart from any screen.
 class LineEdit {
-  public:
+public:
     enum class Outcome { GoOn, Bell, Done };
 
     LineEdit() = default;
@@ -68,7 +68,7 @@ class LineEdit {
     std::size_t position() const { return position_; }
     bool insertMode() const { return insert_; }
 
-  private:
+private:
     Outcome apply(EditCommand command, char character);
     // False, with nothing changed, when the line would grow past its limit.
     bool type(char character);

@@ -4,10 +4,10 @@
 
 #include "manager/card_screen/card_screen.h"
 #include "manager/cards/card_sort.h"
-#include "platform/screen/palette.h"
 #include "manager/editing/line_editor.h"
 #include "manager/files/outside_command.h"
 #include "manager/session/print_at.h"
+#include "platform/screen/palette.h"
 
 namespace quendle::manager {
 

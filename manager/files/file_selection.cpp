@@ -9,13 +9,13 @@
 
 #include "cardfile/card_record.h"
 #include "manager/card_screen/card_screen.h"
-#include "platform/screen/palette.h"
+#include "manager/editing/line_editor.h"
 #include "manager/files/directory_refresh.h"
 #include "manager/files/file_list.h"
-#include "manager/editing/line_editor.h"
 #include "manager/session/print_at.h"
 #include "platform/os/dos_names.h"
 #include "platform/os/error.h"
+#include "platform/screen/palette.h"
 
 namespace quendle::manager {
 
@@ -50,7 +50,9 @@ public:
         bringIntoView(position);
         draw(position, palette::kLightBlue, palette::kLightGrey);
     }
-    void unhighlight(std::int64_t position) { draw(position, palette::kLightGreen, palette::kBlue); }
+    void unhighlight(std::int64_t position) {
+        draw(position, palette::kLightGreen, palette::kBlue);
+    }
 
 private:
     void bringIntoView(std::int64_t position) {

@@ -5,12 +5,12 @@
 
 #include "cardfile/card_file.h"
 #include "manager/card_screen/card_screen.h"
-#include "platform/screen/palette.h"
 #include "manager/files/directory_refresh.h"
 #include "manager/files/file_list.h"
 #include "manager/files/file_selection.h"
 #include "platform/os/error.h"
 #include "platform/os/programs.h"
+#include "platform/screen/palette.h"
 
 namespace quendle::manager {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/screen/palette.h"
 #include "manager/editing/screen_windows.h"
+#include "platform/screen/palette.h"
 
 namespace quendle::manager {
 

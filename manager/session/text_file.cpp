@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
-#include "platform/os/error.h"
 #include "platform/os/descriptor_io.h"
+#include "platform/os/error.h"
 
 namespace quendle::manager {
 

@@ -16,11 +16,11 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/os/descriptor_io.h"
-#include "platform/os/owned_fd.h"
 #include "platform/devices/paper.h"
 #include "platform/devices/pdf_renderer.h"
 #include "platform/devices/printer_target.h"
+#include "platform/os/descriptor_io.h"
+#include "platform/os/owned_fd.h"
 #include "platform/os/replacement_file.h"
 #include "platform/os/trusted_links.h"
 #include "platform/os/user_notes.h"

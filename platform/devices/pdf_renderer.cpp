@@ -10,10 +10,10 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/devices/printer_target.h"
 #include "platform/os/bounded_write.h"
 #include "platform/os/child_process.h"
 #include "platform/os/owned_fd.h"
-#include "platform/devices/printer_target.h"
 #include "platform/os/programs.h"
 
 namespace quendle::platform {

@@ -10,9 +10,9 @@
 #include <cerrno>
 #include <csignal>
 
+#include "platform/devices/printer_target.h"
 #include "platform/os/bounded_write.h"
 #include "platform/os/child_process.h"
-#include "platform/devices/printer_target.h"
 #include "platform/os/descriptor_io.h"
 
 namespace quendle::platform {

@@ -6,8 +6,8 @@
 
 #include <cerrno>
 
-#include "platform/os/bounded_write.h"
 #include "platform/devices/printer_target.h"
+#include "platform/os/bounded_write.h"
 #include "platform/os/descriptor_io.h"
 
 namespace quendle::platform {

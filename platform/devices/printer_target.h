@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/os/error.h"
 #include "platform/devices/printer.h"
+#include "platform/os/error.h"
 
 namespace quendle::platform {
 

@@ -15,7 +15,7 @@ namespace quendle::platform {
 std::filesystem::path serialPortPath(int number);
 
 class SerialPort {
-  public:
+public:
     // How long a write may make no progress before it is a device time-out.
     static constexpr std::chrono::milliseconds kStallLimit{2000};
 
@@ -33,7 +33,7 @@ class SerialPort {
     // Throws Error (device I/O error) when the close fails.
     void close();
 
-  private:
+private:
     std::string name_;  // "COM1 /dev/ttyS0", for the error texts
     std::chrono::milliseconds stallLimit_;
     int fd_ = -1;

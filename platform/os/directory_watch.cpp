@@ -1,10 +1,11 @@
 #include "platform/os/directory_watch.h"
-#include "platform/os/descriptor_io.h"
 
 #include <sys/inotify.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "platform/os/descriptor_io.h"
 
 namespace quendle::platform {
 

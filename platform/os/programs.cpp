@@ -48,7 +48,7 @@ int reportBadCommand() {
 // While the child runs, a Ctrl-C or Ctrl-\ on the terminal is the child's
 // business alone, as with system().
 class TerminalSignalsIgnored {
-  public:
+public:
     TerminalSignalsIgnored() {
         struct sigaction ignore {};
         ignore.sa_handler = SIG_IGN;
@@ -63,13 +63,13 @@ class TerminalSignalsIgnored {
     TerminalSignalsIgnored(const TerminalSignalsIgnored&) = delete;
     TerminalSignalsIgnored& operator=(const TerminalSignalsIgnored&) = delete;
 
-  private:
+private:
     struct sigaction oldInt_ {};
     struct sigaction oldQuit_ {};
 };
 
 class SpawnAttributes {
-  public:
+public:
     // The child starts with default handling of the signals the card manager
     // ignores (SIGPIPE included, which a printer pipe may have set).
     SpawnAttributes() {
@@ -88,7 +88,7 @@ class SpawnAttributes {
 
     const posix_spawnattr_t* get() const { return &attr_; }
 
-  private:
+private:
     posix_spawnattr_t attr_;
 };
 

@@ -7,14 +7,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <ctime>
 #include <cerrno>
+#include <ctime>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "platform/os/error.h"
 #include "platform/os/descriptor_io.h"
+#include "platform/os/error.h"
 
 namespace quendle::platform {
 
@@ -125,7 +125,6 @@ void ReplacementFile::giveName() {
     throw errorFromErrno(EEXIST, path_.string());
 }
 
-
 int ReplacementFile::duplicate() const {
     int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
     if (fd < 0) throwErrno(path_.string());
@@ -176,8 +175,8 @@ void ReplacementFile::copyFrom(int fd, std::uint64_t offset, std::uint64_t lengt
     while (length > 0) {
         ssize_t n = ::copy_file_range(fd, &from, fd_, nullptr, length, 0);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
-                      errno == EOPNOTSUPP)) {
+        if (n < 0 &&
+            (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
             copyThroughBuffer(fd, static_cast<std::uint64_t>(from), length);
             return;
         }

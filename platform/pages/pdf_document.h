@@ -10,8 +10,8 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/pages/page_drawing.h"
 #include "platform/devices/paper.h"
+#include "platform/pages/page_drawing.h"
 #include "platform/pages/print_layout.h"
 
 namespace quendle::platform {

@@ -9,11 +9,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/devices/printer_target.h"
 #include "platform/os/descriptor_io.h"
 #include "platform/os/error.h"
 #include "platform/pages/pdf_document.h"
 #include "platform/pages/print_layout.h"
-#include "platform/devices/printer_target.h"
 
 namespace quendle::platform {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/screen/cp437.h"
 #include "platform/os/error.h"
+#include "platform/screen/cp437.h"
 
 namespace quendle::platform {
 

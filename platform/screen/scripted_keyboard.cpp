@@ -6,7 +6,9 @@ void ScriptedKeyboard::type(std::string_view text) {
     for (char c : text) push(Key::character(static_cast<std::uint8_t>(c)));
 }
 
-bool ScriptedKeyboard::keyWaiting(std::chrono::milliseconds) { return !keys_.empty(); }
+bool ScriptedKeyboard::keyWaiting(std::chrono::milliseconds) {
+    return !keys_.empty();
+}
 
 std::optional<Key> ScriptedKeyboard::read(std::optional<std::chrono::milliseconds> limit) {
     if (!keys_.empty()) {

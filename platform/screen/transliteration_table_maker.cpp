@@ -95,10 +95,12 @@ int main(int argc, char** argv) {
         text += forms[i].second;
     }
     std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-    out << "// Made by transliteration_table_maker from ICU " << U_ICU_VERSION
-        << "; do not edit.\n"
-        << "constexpr char32_t kCodePoints[] = {\n" << codePoints << "};\n"
-        << "constexpr std::uint32_t kEnds[] = {\n" << ends << "};\n"
+    out << "// Made by transliteration_table_maker from ICU " << U_ICU_VERSION << "; do not edit.\n"
+        << "constexpr char32_t kCodePoints[] = {\n"
+        << codePoints << "};\n"
+        << "constexpr std::uint32_t kEnds[] = {\n"
+        << ends
+        << "};\n"
         // One literal longer than the 64 KiB the standard asks compilers to
         // take, which GCC and Clang take.
         << "#pragma GCC diagnostic push\n"

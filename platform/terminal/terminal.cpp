@@ -21,10 +21,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/os/descriptor_io.h"
 #include "platform/screen/cp437.h"
 #include "platform/screen/line_drawing.h"
 #include "platform/screen/palette.h"
-#include "platform/os/descriptor_io.h"
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
@@ -40,7 +40,6 @@ namespace {
 
 using std::chrono::milliseconds;
 using SteadyClock = std::chrono::steady_clock;
-
 
 struct TerminalColours {
     short foreground;

@@ -19,9 +19,9 @@
 #include <optional>
 #include <stdexcept>
 
-#include "platform/terminal/key_decoder.h"
 #include "platform/screen/keyboard.h"
 #include "platform/screen/text_screen.h"
+#include "platform/terminal/key_decoder.h"
 
 namespace quendle::platform {
 

@@ -124,8 +124,8 @@ TEST(CardFileLock, ALockFileOfAnotherUserStillLocks) {
     fs::permissions(dir / ".A.DAT.LCK", fs::perms::owner_read | fs::perms::owner_write |
                                             fs::perms::group_read | fs::perms::others_read);
     fs::create_directory(dir / "closed");
-    fs::permissions(dir / "closed", fs::perms::owner_all | fs::perms::others_read |
-                                        fs::perms::others_exec);
+    fs::permissions(dir / "closed",
+                    fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
     pid_t child = ::fork();
     if (child == 0) {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
@@ -186,8 +186,8 @@ TEST(StaleTemporaries, OnlyTheCopiesAKilledWritersLockFileNotesAreRemoved) {
     char byte = 0;
     ASSERT_EQ(::read(ready[0], &byte, 1), 1);
     removeStaleTemporaries(dir.path());
-    for (const char* name : {"QUARTERS", "QUa1B2c3", "QUother1", "QUbits01", "QUheld01",
-                             ".D.DAT.LCK"}) {
+    for (const char* name :
+         {"QUARTERS", "QUa1B2c3", "QUother1", "QUbits01", "QUheld01", ".D.DAT.LCK"}) {
         EXPECT_TRUE(fs::exists(dir / name)) << name;
     }
     for (const char* name : {"QUnoted1", ".A.DAT.LCK", ".B.DAT.LCK", ".C.DAT.LCK"}) {

@@ -123,21 +123,32 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"DeleteMiddle", kTwins, 3, std::nullopt},
         EditCase{"DeleteOnlyCard", {card("ADAMS")}, 1, std::nullopt},
         EditCase{"DeletePacksEmptyAndDeleted",
-                 {card(""), card(" LEADING"), card("ADAMS"), card("BAKER"), card("~"),
-                  card("~OLD"), card("\x9A" "BER")},
-                 3, std::nullopt},
+                 {card(""), card(" LEADING"), card("ADAMS"), card("BAKER"), card("~"), card("~OLD"),
+                  card("\x9A"
+                       "BER")},
+                 3,
+                 std::nullopt},
         EditCase{"OutOfOrderFileIsSortedWhole",
-                 {card("ZED"), card("ADAMS"), card("MILLER"), card("BAKER")}, 0, card("CLARK")},
+                 {card("ZED"), card("ADAMS"), card("MILLER"), card("BAKER")},
+                 0,
+                 card("CLARK")},
         EditCase{"OutOfOrderFileDeleteSortsAndPacks",
-                 {card("ZED"), card(""), card("ADAMS"), card("~"), card("BAKER")}, 1,
+                 {card("ZED"), card(""), card("ADAMS"), card("~"), card("BAKER")},
+                 1,
                  std::nullopt},
         // Found out of order only once part of the file is copied.
         EditCase{"OutOfOrderOnlyAtTheEnd",
-                 {card("ADAMS"), card("BAKER"), card("CLARK"), card("ABEL")}, 0, card("BROWN")},
+                 {card("ADAMS"), card("BAKER"), card("CLARK"), card("ABEL")},
+                 0,
+                 card("BROWN")},
         EditCase{"OutOfOrderOnlyAtTheCardDeleted",
-                 {card("ADAMS"), card("ZED"), card("BAKER"), card("CLARK")}, 2, std::nullopt},
+                 {card("ADAMS"), card("ZED"), card("BAKER"), card("CLARK")},
+                 2,
+                 std::nullopt},
         EditCase{"OutOfOrderOnlyAtTheCardModified",
-                 {card("ADAMS"), card("BAKER"), card("ZED"), card("CLARK")}, 3, card("BROWN")}),
+                 {card("ADAMS"), card("BAKER"), card("ZED"), card("CLARK")},
+                 3,
+                 card("BROWN")}),
     [](const testing::TestParamInfo<EditCase>& p) { return std::string(p.param.label); });
 
 TEST(Rewrite, AFragmentCountedAsACardIsCompletedWithSpacesAndAShortOneDropped) {
@@ -176,9 +187,9 @@ TEST(Rewrite, ABatchIsMergedInNameOrderAfterEqualNamesInBatchOrder) {
 // Thousands of cards, so that the sort is past its small-range shortcuts;
 // names that differ only in their last bytes or in bytes above 127.
 TEST(Rewrite, ALargeBatchGoesInByteOrderOfNamesAndInBatchOrderAmongEqualNames) {
-    const std::vector<std::string> names = {"BAKER",  std::string(29, 'A') + "B",
-                                            std::string(29, 'A') + "A", "M\x81LLER",
-                                            "MZ",     "M\xFF",  "Ma"};
+    const std::vector<std::string> names = {
+        "BAKER", std::string(29, 'A') + "B", std::string(29, 'A') + "A", "M\x81LLER", "MZ", "M\xFF",
+        "Ma"};
     std::vector<CardRecord> before;
     for (const auto& name : names) before.push_back(card(name, "there before"));
     std::stable_sort(before.begin(), before.end(), [](const auto& a, const auto& b) {
@@ -233,8 +244,8 @@ TEST(Rewrite, AnEditThatChangesNothingLeavesTheFileAsItIs) {
 TEST(Pack, DropsEmptyAndDeletedRecordsAndKeepsTheFileOrder) {
     TempDir dir;
     const std::string tail(100, 'T');
-    writeFile(dir / "C.DAT", bytesOf({card("ZED"), card(""), card("~"), card("ADAMS"),
-                                      card("A~B")}) + tail);
+    writeFile(dir / "C.DAT",
+              bytesOf({card("ZED"), card(""), card("~"), card("ADAMS"), card("A~B")}) + tail);
     int fd = ::open((dir / "C.DAT").c_str(), O_RDONLY);
     packInFileOrder(fd, dir / "C.DAT");
     ::close(fd);

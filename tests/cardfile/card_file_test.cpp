@@ -194,9 +194,13 @@ TEST(CardFile, ACardIsPlacedByItsBytesElseBeforeTheNextName) {
         CardRecord card;
         std::int64_t place;
     } cases[] = {
-        {named("ADAMS"), 1}, {secondBaker, 3}, {named("DAVIS"), 4},
+        {named("ADAMS"), 1},
+        {secondBaker, 3},
+        {named("DAVIS"), 4},
         // Gone: the first card of its name, else of the next name.
-        {otherBaker, 2},     {named("CLARK"), 4}, {named("AARON"), 1},
+        {otherBaker, 2},
+        {named("CLARK"), 4},
+        {named("AARON"), 1},
         // Past the last card: the first.
         {named("ZORN"), 1},
     };

@@ -46,8 +46,8 @@ TEST(CardCount, RoundsToTheNearestWholeCard) {
     struct Case {
         std::uint64_t length;
         std::int64_t cards;
-    } cases[] = {{0, 0}, {75, 0}, {76, 1}, {151, 1}, {302, 2}, {377, 2}, {378, 3},
-                 {151ull * 100000, 100000}};
+    } cases[] = {{0, 0},   {75, 0},  {76, 1},  {151, 1},
+                 {302, 2}, {377, 2}, {378, 3}, {151ull * 100000, 100000}};
     for (auto c : cases) EXPECT_EQ(cardCountForLength(c.length), c.cards) << c.length;
 }
 

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -80,7 +80,9 @@ TEST(TextStreamReader, AWholeRecordComesOutAtFullFieldWidths) {
 
 TEST(TextStreamReader, EndOfFileMarkAndShortTailEndTheFields) {
     CardRecord r;
-    r.setField(Field::Name, "AB\x1A" "CD");
+    r.setField(Field::Name,
+               "AB\x1A"
+               "CD");
     StreamFixture mark(std::string(r.bytes()));
     auto fields = mark.reader.readRecord();
     EXPECT_EQ(fields[0], "AB");

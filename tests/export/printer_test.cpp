@@ -1,6 +1,5 @@
 // The printer device LPT1: where QUENDLE_LPT1 sends it, and how its failures
 // are reported.
-#include "export/run_error.h"
 #include "platform/devices/printer.h"
 
 #include <fcntl.h>
@@ -14,6 +13,7 @@
 #include <chrono>
 #include <string>
 
+#include "export/run_error.h"
 #include "platform/os/error.h"
 #include "tests/export/export_fixtures.h"
 #include "tests/support/temp_dir.h"

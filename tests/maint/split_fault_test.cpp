@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/fault_tools.h"
 #include "tests/maint/maint_fixtures.h"
+#include "tests/support/fault_tools.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 

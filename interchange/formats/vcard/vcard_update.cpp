@@ -84,11 +84,11 @@ public:
                 if (depth-- > 1) continue;
                 if (depth < 0) return std::nullopt;
                 card.endAt = p.begin;
-                card.insertEnd = !p.lineEnd.empty()                 ? p.lineEnd
-                                 : !card.properties.empty() &&
-                                         !card.properties.back().lineEnd.empty()
-                                     ? card.properties.back().lineEnd
-                                     : kCrLf;
+                card.insertEnd =
+                    !p.lineEnd.empty() ? p.lineEnd
+                    : !card.properties.empty() && !card.properties.back().lineEnd.empty()
+                        ? card.properties.back().lineEnd
+                        : kCrLf;
                 return card;
             }
             if (depth != 1) continue;
@@ -222,7 +222,8 @@ public:
         }
         patchPhones();
         if (changed(Field::Note)) {
-            setOrAdd(note_, nameOf(VcardProperty::Note), escaped(trimmed(record_, Field::Note)), card_.endAt);
+            setOrAdd(note_, nameOf(VcardProperty::Note), escaped(trimmed(record_, Field::Note)),
+                     card_.endAt);
         }
         patchRevision(revision);
         return assemble();
@@ -379,7 +380,8 @@ private:
         }
         const bool empty =
             std::all_of(parts.begin(), parts.end(), [](const std::string& p) { return p.empty(); });
-        setOrAdd(address_, nameOf(VcardProperty::Address), empty ? std::string() : joined(parts), card_.endAt);
+        setOrAdd(address_, nameOf(VcardProperty::Address), empty ? std::string() : joined(parts),
+                 card_.endAt);
     }
 
     std::string phoneValue(int i, std::string_view phone) const {
@@ -400,7 +402,8 @@ private:
         for (std::size_t k = 0; k < 2; ++k) {
             if (phone_[k] >= 0) {
                 if (changes[k]) {
-                    setOrAdd(phone_[k], nameOf(VcardProperty::Phone), phoneValue(phone_[k], phones[k]), card_.endAt);
+                    setOrAdd(phone_[k], nameOf(VcardProperty::Phone),
+                             phoneValue(phone_[k], phones[k]), card_.endAt);
                 }
                 continue;
             }
@@ -412,7 +415,8 @@ private:
 
     void patchRevision(std::time_t revision) {
         if (revision_ < 0) {
-            insert(card_.endAt, nameOf(VcardProperty::Revision), timestamp(revision, !card_.version40));
+            insert(card_.endAt, nameOf(VcardProperty::Revision),
+                   timestamp(revision, !card_.version40));
             return;
         }
         ContentLine c = at(revision_).content();
@@ -472,8 +476,8 @@ std::string updatedVcard(std::string_view old, const CardRecord& previous, const
     std::optional<ScannedCard> card = Scanner(old).scan();
     if (!card) return newVcard(record, uid, revision);
     // The plainest patch that gives the card back when read.
-    constexpr std::array<Choices, 6> kChoices{{
-        {0, true}, {1, true}, {2, true}, {0, false}, {1, false}, {2, false}}};
+    constexpr std::array<Choices, 6> kChoices{
+        {{0, true}, {1, true}, {2, true}, {0, false}, {1, false}, {2, false}}};
     std::string first;
     for (const Choices& choices : kChoices) {
         std::string patched = Patch(old, *card, previous, record, choices).apply(revision);

@@ -60,13 +60,14 @@ TEST(CsvReader, TheMailProgramsColumnsTakeHomeElseWorkWhole) {
         "Home Address,Home Address 2,Home City,Home State,Home ZipCode,Home Country,"
         "Work Address,Work Address 2,Work City,Work State,Work ZipCode,Work Country\r\n";
     const auto cards = readAll(
-        kCsv, header +
-                  "Ann,Lee,Ann Lee,ann@example.org,555 0200,555 0100,555 0300,"
-                  "1 Main St,Apt 4,San Francisco,CA,94110,USA,9 Work Rd,,Oakland,CA,94607,USA\r\n"
-                  "Bob,Roe,Bob Roe,,,,0170 1234567,,,,,,,Werkstr. 1,Halle B,Ulm,,89073,Germany\r\n");
+        kCsv,
+        header +
+            "Ann,Lee,Ann Lee,ann@example.org,555 0200,555 0100,555 0300,"
+            "1 Main St,Apt 4,San Francisco,CA,94110,USA,9 Work Rd,,Oakland,CA,94607,USA\r\n"
+            "Bob,Roe,Bob Roe,,,,0170 1234567,,,,,,,Werkstr. 1,Halle B,Ulm,,89073,Germany\r\n");
     ASSERT_EQ(cards.size(), 2u);
-    EXPECT_EQ(cards[0].record, record({"Lee, Ann", "1 Main St, Apt 4", "San Francisco",
-                                       "CA 94110", "555 0100", "555 0200"}));
+    EXPECT_EQ(cards[0].record, record({"Lee, Ann", "1 Main St, Apt 4", "San Francisco", "CA 94110",
+                                       "555 0100", "555 0200"}));
     EXPECT_EQ(cards[0].notKept,
               (Strings{"Primary Email", "Mobile Number", "Home Country", "Work Address",
                        "Work City", "Work State", "Work ZipCode", "Work Country"}));
@@ -77,10 +78,11 @@ TEST(CsvReader, TheMailProgramsColumnsTakeHomeElseWorkWhole) {
 }
 
 TEST(CsvReader, TheDesktopMailLayoutKeepsItsPostalCode) {
-    const auto cards = readAll(kCsv,
-                               "First Name,Last Name,Mobile Phone,Home Phone,Business Phone,"
-                               "Home Street,Home City,Home State,Home Postal Code\r\n"
-                               "Kim,Park,010-1234-5678,,02 555 0100,5 Oak Ave,Portland,OR,97205\r\n");
+    const auto cards =
+        readAll(kCsv,
+                "First Name,Last Name,Mobile Phone,Home Phone,Business Phone,"
+                "Home Street,Home City,Home State,Home Postal Code\r\n"
+                "Kim,Park,010-1234-5678,,02 555 0100,5 Oak Ave,Portland,OR,97205\r\n");
     ASSERT_EQ(cards.size(), 1u);
     EXPECT_EQ(cards[0].record, record({"Park, Kim", "5 Oak Ave", "Portland", "OR 97205",
                                        "02 555 0100", "010-1234-5678"}));
@@ -88,15 +90,16 @@ TEST(CsvReader, TheDesktopMailLayoutKeepsItsPostalCode) {
 }
 
 TEST(CsvReader, SeveralNumbersInOneCellGoToPhoneOneThenTwoAndTheRestIsNotKept) {
-    const auto cards = readAll(kCsv,
-                               "Name,Phone 1 - Type,Phone 1 - Value,Phone 2 - Type,Phone 2 - Value\r\n"
-                               "Ann,Mobile,555 0101 ::: 555 0102 ::: 555 0103,Work,555 0104\r\n"
-                               "Bob,,,Work,555 0201 :::\r\n");
+    const auto cards =
+        readAll(kCsv,
+                "Name,Phone 1 - Type,Phone 1 - Value,Phone 2 - Type,Phone 2 - Value\r\n"
+                "Ann,Mobile,555 0101 ::: 555 0102 ::: 555 0103,Work,555 0104\r\n"
+                "Bob,,,Work,555 0201 :::\r\n");
     ASSERT_EQ(cards.size(), 2u);
     EXPECT_EQ(field(cards[0], Field::Phone1), "555 0101");
     EXPECT_EQ(field(cards[0], Field::Phone2), "555 0102");
-    EXPECT_EQ(cards[0].notKept, (Strings{"Phone 1 - Type", "Phone 1 - Value", "Phone 2 - Type",
-                                         "Phone 2 - Value"}));
+    EXPECT_EQ(cards[0].notKept,
+              (Strings{"Phone 1 - Type", "Phone 1 - Value", "Phone 2 - Type", "Phone 2 - Value"}));
     EXPECT_EQ(cards[0].counts.propertiesNotKept, 4);
     EXPECT_EQ(field(cards[1], Field::Phone1), "555 0201");  // no empty number after ":::"
     EXPECT_EQ(field(cards[1], Field::Phone2), "");

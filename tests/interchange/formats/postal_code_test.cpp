@@ -1,10 +1,11 @@
 // The postal code on a card: where it is kept, how it is given back its own
 // component on the way out, and that the two undo each other.
+#include "interchange/text/postal_code.h"
+
 #include <gtest/gtest.h>
 
 #include "interchange/formats/csv.h"
 #include "interchange/formats/json.h"
-#include "interchange/text/postal_code.h"
 #include "interchange/formats/vcard/vcard.h"
 #include "tests/interchange/import_fixtures.h"
 
@@ -91,8 +92,8 @@ TEST(PostalCode, GivenBackItsOwnComponentWhereTheLastWordIsOne) {
 }
 
 TEST(PostalCode, EveryExportWritesItApartAndEveryReaderPutsItBack) {
-    const cardfile::CardRecord card = record({"Lee, Ann", "1 Main St", "San Francisco",
-                                              "CA 94110", "555 0100", "", ""});
+    const cardfile::CardRecord card =
+        record({"Lee, Ann", "1 Main St", "San Francisco", "CA 94110", "555 0100", "", ""});
     const cardfile::CardRecord lyon = record({"Weber, Anna", "12 Elm St", "Lyon 69002"});
 
     std::string vcard = writeVcard(card, "u1") + writeVcard(lyon, "u2");
@@ -117,10 +118,9 @@ TEST(PostalCode, EveryExportWritesItApartAndEveryReaderPutsItBack) {
               std::string::npos)
         << json;
 
-    for (const auto& [what, reader, text] :
-         {std::tuple{"vCard", Reader(forEachVcard), vcard},
-          std::tuple{"CSV", Reader(forEachCsvCard), csv},
-          std::tuple{"JSON", Reader(forEachJsonCard), json}}) {
+    for (const auto& [what, reader, text] : {std::tuple{"vCard", Reader(forEachVcard), vcard},
+                                             std::tuple{"CSV", Reader(forEachCsvCard), csv},
+                                             std::tuple{"JSON", Reader(forEachJsonCard), json}}) {
         SCOPED_TRACE(what);
         const auto cards = readAll(reader, text);
         ASSERT_EQ(cards.size(), 2u);
@@ -132,20 +132,22 @@ TEST(PostalCode, EveryExportWritesItApartAndEveryReaderPutsItBack) {
 }
 
 TEST(PostalCode, ACodeThatFitsNowhereIsCountedNotKept) {
-    const auto vcard = readAll(forEachVcard,
-                               "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ann\r\n"
-                               "ADR:;;1 Main St;Castrop-Rauxel;Nordrhein;44575;Germany\r\nEND:VCARD\r\n");
+    const auto vcard =
+        readAll(forEachVcard,
+                "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ann\r\n"
+                "ADR:;;1 Main St;Castrop-Rauxel;Nordrhein;44575;Germany\r\nEND:VCARD\r\n");
     ASSERT_EQ(vcard.size(), 1u);
     EXPECT_EQ(field(vcard[0], Field::City), "Castrop-Rauxel");
     EXPECT_EQ(vcard[0].notKept, std::vector<std::string>{"ADR"});
-    const auto json = readAll(forEachJsonCard,
-                              "[{\"name\":\"Ann\",\"postalCode\":\"94110\",\"city\":\"Castrop-Rauxel\","
-                              "\"state\":\"Nordrhei\"}]");
+    const auto json =
+        readAll(forEachJsonCard,
+                "[{\"name\":\"Ann\",\"postalCode\":\"94110\",\"city\":\"Castrop-Rauxel\","
+                "\"state\":\"Nordrhei\"}]");
     ASSERT_EQ(json.size(), 1u);
     EXPECT_EQ(json[0].notKept, std::vector<std::string>{"postalCode"});
     // Named before the city and state it goes with: placed all the same.
-    const auto early = readAll(forEachJsonCard,
-                               "[{\"name\":\"Ann\",\"postalCode\":\"94110\",\"state\":\"CA\"}]");
+    const auto early =
+        readAll(forEachJsonCard, "[{\"name\":\"Ann\",\"postalCode\":\"94110\",\"state\":\"CA\"}]");
     EXPECT_EQ(field(early[0], Field::State), "CA 94110");
 }
 

@@ -96,8 +96,8 @@ std::vector<std::string> linesBesideRevision(std::string_view text) {
         end = end == std::string_view::npos ? text.size() : end + 1;
         std::string line(text.substr(0, end));
         text.remove_prefix(end);
-        if (line.size() >= 4 && (line.compare(0, 4, "REV:") == 0 ||
-                                 line.compare(0, 4, "REV;") == 0)) {
+        if (line.size() >= 4 &&
+            (line.compare(0, 4, "REV:") == 0 || line.compare(0, 4, "REV;") == 0)) {
             continue;
         }
         lines.push_back(std::move(line));
@@ -215,8 +215,7 @@ TEST_F(CorpusSync, AChangeToAPropertyNoFieldHoldsLeavesTheCardFileAsItWas) {
         ProgramResult out = sync(cardFile, vdir);
         ASSERT_EQ(out.status, 0) << out.err;
         EXPECT_EQ(readFile(cardFile), cards);
-        EXPECT_NE(out.err.find("QUIL.DAT: 0 cards added, 0 changed, 0 removed"),
-                  std::string::npos)
+        EXPECT_NE(out.err.find("QUIL.DAT: 0 cards added, 0 changed, 0 removed"), std::string::npos)
             << out.err;
         EXPECT_EQ(readFile(vcf), changed);
     }

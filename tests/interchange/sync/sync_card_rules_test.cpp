@@ -52,8 +52,7 @@ TEST(SyncCardRules, ATooLongNumberIsReportedAndThePostalCodeGoesBackToItsPlace) 
     ProgramResult second = sync(cardFile, vdir);
     ASSERT_EQ(second.status, 0) << second.err;
     const std::string written = readFile(vdir / "ann.vcf");
-    EXPECT_NE(written.find("\r\nADR:;;1 Main St;San Francisco;CA;94110;USA\r\n"),
-              std::string::npos)
+    EXPECT_NE(written.find("\r\nADR:;;1 Main St;San Francisco;CA;94110;USA\r\n"), std::string::npos)
         << written;
     EXPECT_NE(written.find("\r\nNOTE:met in May\r\n"), std::string::npos) << written;
     EXPECT_NE(written.find("\r\nEMAIL:ann@example.org\r\n"), std::string::npos) << written;

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -135,9 +135,9 @@ TEST(SyncFaults, ASyncOfManyCardsKilledBetweenBatchesLeavesNoLeftover) {
         cards.push_back(card(name, std::to_string(i)));
     }
     writeFile(cardFile, bytesOf(cards));
-    ProgramResult cut = sync(cardFile, vdir,
-                             {"strace", "-f", "-qq", "-o", "/dev/null", "-e",
-                              "inject=syncfs:signal=KILL:when=1"});
+    ProgramResult cut =
+        sync(cardFile, vdir,
+             {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=syncfs:signal=KILL:when=1"});
     ASSERT_EQ(cut.status, 128 + SIGKILL) << cut.err;
     std::size_t pending = 0;
     for (const auto& entry : fs::directory_iterator(vdir)) {

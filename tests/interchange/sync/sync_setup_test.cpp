@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "cardfile/card_record.h"
+#include "tests/interchange/sync/carddav_server.h"
 #include "tests/support/card_bytes.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
-#include "tests/interchange/sync/carddav_server.h"
 
 namespace quendle::test {
 namespace {

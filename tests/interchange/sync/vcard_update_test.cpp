@@ -179,8 +179,7 @@ TEST(UpdatedVcard, TextThatIsNoVcardGivesANewOne) {
                   newVcard(card, "u", kSyncTime));
     }
     std::string written = newVcard(card, "u", kSyncTime);
-    EXPECT_NE(written.find("\r\nFN:Ann Adams\r\nN:Adams;Ann;;;\r\n"), std::string::npos)
-        << written;
+    EXPECT_NE(written.find("\r\nFN:Ann Adams\r\nN:Adams;Ann;;;\r\n"), std::string::npos) << written;
     EXPECT_NE(written.find("\r\nREV:20261225T120000Z\r\nEND:VCARD\r\n"), std::string::npos)
         << written;
     EXPECT_EQ(readBack(written), card);

@@ -1,10 +1,11 @@
 #include "interchange/text/card_text.h"
-#include "platform/screen/cp437.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
+
+#include "platform/screen/cp437.h"
 
 namespace quendle::interchange {
 namespace {

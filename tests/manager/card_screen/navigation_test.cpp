@@ -99,7 +99,8 @@ TEST(Navigation, CardNumbersGoPast32767) {
     ManagerHarness m;
     m.writeCards("QUIL.DAT", numberedNames(7));
     std::filesystem::resize_file(m.dir / "QUIL.DAT", (kCards - 1) * cardfile::kRecordSize);
-    std::ofstream(m.dir / "QUIL.DAT", std::ios::binary | std::ios::app) << namedCard("LAST").bytes();
+    std::ofstream(m.dir / "QUIL.DAT", std::ios::binary | std::ios::app)
+        << namedCard("LAST").bytes();
     m.press({keys::kEnd});
     m.start();
     EXPECT_EQ(m.state().cardCount, kCards);

@@ -2,8 +2,8 @@
 // tests: it starts on QUIL.DAT in the current directory, runs one command
 // with scripted keys and quits. With "later" the command is not the first
 // change after opening, made on a file whose order is not yet known, but
-// one on a file known to be in name order, as every later change is. For each key it takes it prints the card
-// count and row 25 of the card screen, so a test sees every error report.
+// one on a file known to be in name order, as every later change is. For each key it takes it
+// prints the card count and row 25 of the card screen, so a test sees every error report.
 #include <unistd.h>
 
 #include <cstdio>
@@ -49,7 +49,6 @@ public:
     }
 
 private:
-
     const platform::TextScreen& screen_;
     const manager::ManagerState* state_ = nullptr;
 };

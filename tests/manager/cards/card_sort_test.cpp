@@ -74,9 +74,8 @@ std::vector<CardRecord> changedInPlace(std::vector<CardRecord> records, const Ch
     if (c.kind == Change::Delete) records[c.card].markDeleted();
     records = exchangeSorted(records);
     if (c.kind == Change::Delete) {
-        std::erase_if(records, [](const CardRecord& r) {
-            return r.kind() != cardfile::RecordKind::Live;
-        });
+        std::erase_if(records,
+                      [](const CardRecord& r) { return r.kind() != cardfile::RecordKind::Live; });
     }
     return records;
 }

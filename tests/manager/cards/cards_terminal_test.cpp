@@ -84,8 +84,11 @@ TEST(CardsInTerminal, TypedLettersOutsideCp437ArriveAsCardportWritesThem) {
     enterCard(tmux, {"  \u0106evap\u010di\u0107i \u0141\u00f3d\u017a", "Stra\u00dfe 1", "", "",
                      "+1 202 555 0199", "", "\u0152uvre \u20ac5"});
     const std::string expected =
-        bytesOf({cardOf({"Cevapcici L\xa2" "dz", "Stra\xe1" "e 1", "", "", "+12025550199", "",
-                         "OEuvre EUR5"})});
+        bytesOf({cardOf({"Cevapcici L\xa2"
+                         "dz",
+                         "Stra\xe1"
+                         "e 1",
+                         "", "", "+12025550199", "", "OEuvre EUR5"})});
     EXPECT_TRUE(waitForFile(dir / "QUIL.DAT", expected)) << tmux.screen();
     ASSERT_TRUE(tmux.waitFor("Cevapcici L\u00f3dz")) << tmux.screen();
     // The number as stored, no typed digit left after it.
@@ -93,7 +96,8 @@ TEST(CardsInTerminal, TypedLettersOutsideCp437ArriveAsCardportWritesThem) {
               std::string::npos)
         << tmux.screen();
     EXPECT_EQ(nameCardportWrites(dir, "\u0106evap\u010di\u0107i \u0141\u00f3d\u017a"),
-              "Cevapcici L\xa2" "dz");
+              "Cevapcici L\xa2"
+              "dz");
     tmux.keys("M-x");
     ASSERT_TRUE(tmux.waitFor("EXIT 0")) << tmux.screen();
 }

@@ -206,18 +206,26 @@ std::vector<FaultCase> readBackCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, ReadBackUnderFaults, testing::ValuesIn(readBackCases()),
-                         [](const testing::TestParamInfo<FaultCase>& p) { return nameOf(p.param); });
+                         [](const testing::TestParamInfo<FaultCase>& p) {
+                             return nameOf(p.param);
+                         });
 
 std::vector<FaultCase> faultCases() {
     // The first change copies through write, a later one through
     // copy_file_range. An interrupt goes where only the change makes calls.
     const std::vector<std::pair<Injection, bool>> injections{
-        {{"write", "error=ENOSPC"}, false},          {{"copy_file_range", "error=ENOSPC"}, true},
-        {{"fsync", "error=EIO"}, false},             {{"rename", "error=EACCES"}, false},
-        {{"openat", "error=EMFILE"}, false},         {{"write", "signal=KILL"}, false},
-        {{"copy_file_range", "signal=KILL"}, true},  {{"fsync", "signal=KILL"}, false},
-        {{"rename", "signal=KILL"}, false},          {{"copy_file_range", "signal=TERM"}, true},
-        {{"fsync", "signal=HUP"}, false},           {{"linkat", "signal=KILL"}, false},
+        {{"write", "error=ENOSPC"}, false},
+        {{"copy_file_range", "error=ENOSPC"}, true},
+        {{"fsync", "error=EIO"}, false},
+        {{"rename", "error=EACCES"}, false},
+        {{"openat", "error=EMFILE"}, false},
+        {{"write", "signal=KILL"}, false},
+        {{"copy_file_range", "signal=KILL"}, true},
+        {{"fsync", "signal=KILL"}, false},
+        {{"rename", "signal=KILL"}, false},
+        {{"copy_file_range", "signal=TERM"}, true},
+        {{"fsync", "signal=HUP"}, false},
+        {{"linkat", "signal=KILL"}, false},
         {{"fchmod", "signal=KILL"}, false},
     };
     std::vector<FaultCase> cases;
@@ -231,7 +239,9 @@ std::vector<FaultCase> faultCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, EditUnderFaults, testing::ValuesIn(faultCases()),
-                         [](const testing::TestParamInfo<FaultCase>& p) { return nameOf(p.param); });
+                         [](const testing::TestParamInfo<FaultCase>& p) {
+                             return nameOf(p.param);
+                         });
 
 }  // namespace
 }  // namespace quendle::test

@@ -80,8 +80,12 @@ void PrintTo(const ProtectionCase& c, std::ostream* os) {
 
 std::unique_ptr<Protection> immutable(const fs::path& path) {
     return std::make_unique<Protection>(
-        [path] { return runCommand({"chattr", "+i", path.string()}).status == 0; },
-        [path] { runCommand({"chattr", "-i", path.string()}); });
+        [path] {
+            return runCommand({"chattr", "+i", path.string()}).status == 0;
+        },
+        [path] {
+            runCommand({"chattr", "-i", path.string()});
+        });
 }
 
 class ReadOnlyCardFile : public testing::TestWithParam<ProtectionCase> {};
@@ -106,8 +110,7 @@ TEST_P(ReadOnlyCardFile, IsBrowsedAndEveryChangeIsRefusedUnwritten) {
         }
         EXPECT_EQ(r->status, 0);
         EXPECT_NE(r->out.find("CARDS 20|"), std::string::npos) << r->out;
-        EXPECT_NE(r->out.find("DISK WRITE PROTECTED - PRESS ANY KEY"), std::string::npos)
-            << r->out;
+        EXPECT_NE(r->out.find("DISK WRITE PROTECTED - PRESS ANY KEY"), std::string::npos) << r->out;
         // The card file stays open and readable (error 52: no file open).
         EXPECT_EQ(r->out.find("ERROR NUMBER  52"), std::string::npos) << r->out;
         EXPECT_EQ(readFile(dir / "QUIL.DAT"), before);
@@ -119,23 +122,23 @@ TEST_P(ReadOnlyCardFile, IsBrowsedAndEveryChangeIsRefusedUnwritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Protections, ReadOnlyCardFile,
-    testing::Values(
-        ProtectionCase{"NoWriteBits",
-                       [](const fs::path& dir) {
-                           fs::path file = dir / "QUIL.DAT";
-                           return std::make_unique<Protection>(
-                               [file] {
-                                   fs::permissions(file, fs::perms::owner_read |
-                                                             fs::perms::group_read |
-                                                             fs::perms::others_read);
-                                   return true;
-                               },
-                               [] {});
-                       }},
-        ProtectionCase{"ImmutableFile",
-                       [](const fs::path& dir) { return immutable(dir / "QUIL.DAT"); }},
-        ProtectionCase{"ImmutableDirectory", [](const fs::path& dir) { return immutable(dir); }},
-        ProtectionCase{"ReadOnlyMount", nullptr, true}),
+    testing::Values(ProtectionCase{"NoWriteBits",
+                                   [](const fs::path& dir) {
+                                       fs::path file = dir / "QUIL.DAT";
+                                       return std::make_unique<Protection>(
+                                           [file] {
+                                               fs::permissions(file, fs::perms::owner_read |
+                                                                         fs::perms::group_read |
+                                                                         fs::perms::others_read);
+                                               return true;
+                                           },
+                                           [] {});
+                                   }},
+                    ProtectionCase{"ImmutableFile",
+                                   [](const fs::path& dir) { return immutable(dir / "QUIL.DAT"); }},
+                    ProtectionCase{"ImmutableDirectory",
+                                   [](const fs::path& dir) { return immutable(dir); }},
+                    ProtectionCase{"ReadOnlyMount", nullptr, true}),
     [](const testing::TestParamInfo<ProtectionCase>& p) { return std::string(p.param.label); });
 
 // A full disk: Add says so and keeps nothing of the card; once there is room

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "manager/session/parameter_file.h"
-#include "tests/manager/manager_harness.h"
 #include "tests/manager/devices/file_size_limit.h"
+#include "tests/manager/manager_harness.h"
 
 namespace quendle::test {
 namespace {

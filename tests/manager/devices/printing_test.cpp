@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/manager/manager_harness.h"
 #include "tests/manager/devices/file_size_limit.h"
+#include "tests/manager/manager_harness.h"
 #include "tests/support/card_bytes.h"
 #include "tests/support/pdf_reading.h"
 

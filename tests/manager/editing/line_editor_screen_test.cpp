@@ -22,7 +22,7 @@ constexpr std::uint8_t kGround = platform::attributeOf(7, 0);
 
 // Notes where the cursor stands, and its shape, each time the editor asks for a key.
 class WatchingKeyboard : public platform::ScriptedKeyboard {
-  public:
+public:
     struct Cursor {
         int row, column, start, stop;
         bool operator==(const Cursor&) const = default;
@@ -31,19 +31,19 @@ class WatchingKeyboard : public platform::ScriptedKeyboard {
     explicit WatchingKeyboard(const TextScreen& screen) : screen_(screen) {}
     std::vector<Cursor> seen;
 
-  protected:
+protected:
     std::optional<Key> read(std::optional<std::chrono::milliseconds> limit) override {
         seen.push_back({screen_.cursorRow(), screen_.cursorColumn(), screen_.cursorStart(),
                         screen_.cursorStop()});
         return ScriptedKeyboard::read(limit);
     }
 
-  private:
+private:
     const TextScreen& screen_;
 };
 
 class LineEditorScreen : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         screen.setPages(kPage, kPage);
         for (int row = 1; row <= platform::kRows; ++row) {

@@ -24,7 +24,7 @@ std::vector<std::uint8_t> pageBytes(const TextScreen& screen, int page) {
 }
 
 class ScreenWindows : public ::testing::Test {
-  protected:
+protected:
     // Every cell of every page different from its neighbours, in character and colour.
     void SetUp() override {
         auto memory = screen.memory();

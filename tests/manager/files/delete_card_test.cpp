@@ -12,10 +12,10 @@
 #include "manager/session/parameter_file.h"
 #include "platform/screen/key.h"
 #include "platform/screen/text_screen.h"
-#include "tests/manager/manager_harness.h"
 #include "tests/manager/files/page_events.h"
 #include "tests/manager/files/stand_in_programs.h"
 #include "tests/manager/files/without_processes.h"
+#include "tests/manager/manager_harness.h"
 
 namespace quendle::test {
 namespace {

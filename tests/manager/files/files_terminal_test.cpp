@@ -12,9 +12,9 @@
 
 #include "cardfile/card_record.h"
 #include "manager/session/parameter_file.h"
-#include "tests/manager/manager_harness.h"
 #include "tests/manager/files/manager_keys.h"
 #include "tests/manager/files/stand_in_programs.h"
+#include "tests/manager/manager_harness.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_session.h"
@@ -24,7 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
 
 // What a person sees of a screen captured with its colour escapes: each
 // character with its background, and with its foreground unless it is a

@@ -11,9 +11,9 @@
 
 #include "cardfile/card_record.h"
 #include "platform/screen/key.h"
-#include "tests/manager/manager_harness.h"
 #include "tests/manager/files/page_events.h"
 #include "tests/manager/files/stand_in_programs.h"
+#include "tests/manager/manager_harness.h"
 
 namespace quendle::test {
 namespace {

@@ -45,8 +45,7 @@ bool showsSoon(TmuxSession& tmux, const std::string& text) {
     return tmux.waitFor(text) && Clock::now() - start <= kShownWithin;
 }
 
-ProgramResult runIn(const TempDir& dir, const std::string& program,
-                    std::vector<std::string> args) {
+ProgramResult runIn(const TempDir& dir, const std::string& program, std::vector<std::string> args) {
     ProgramRun run;
     run.args = std::move(args);
     run.cwd = dir.path();
@@ -67,8 +66,9 @@ TEST(SharedCardFile, UtilitiesChangeAnOpenFileAndTheManagerShowsItWithNoKey) {
     ASSERT_EQ(pack.status, 0) << pack.err;
     EXPECT_TRUE(showsSoon(manager, "CARDS:  3")) << manager.screen();
 
-    writeFile(dir / "new.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:ADAMS\r\nN:ADAMS;;;;\r\n"
-                               "TEL:555-0100\r\nEND:VCARD\r\n");
+    writeFile(dir / "new.vcf",
+              "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:ADAMS\r\nN:ADAMS;;;;\r\n"
+              "TEL:555-0100\r\nEND:VCARD\r\n");
     ProgramResult import = runIn(dir, "cardport", {"import", "new.vcf", "QUIL.DAT"});
     ASSERT_EQ(import.status, 0) << import.err;
     EXPECT_TRUE(showsSoon(manager, "CARDS:  4")) << manager.screen();
@@ -84,7 +84,8 @@ TEST(SharedCardFile, UtilitiesChangeAnOpenFileAndTheManagerShowsItWithNoKey) {
     EXPECT_TRUE(manager.waitFor("CARDS:  5")) << manager.screen();
     const std::string cards = readFile(dir / "QUIL.DAT");
     ASSERT_EQ(cards.size(), 5 * cardfile::kRecordSize);
-    EXPECT_EQ(cards.substr(cardfile::kRecordSize), cardFileBytes({"BAKER", "CLARK", "DAVIS", "EVANS"}));
+    EXPECT_EQ(cards.substr(cardfile::kRecordSize),
+              cardFileBytes({"BAKER", "CLARK", "DAVIS", "EVANS"}));
     manager.keys("M-x");
     EXPECT_TRUE(manager.waitFor("EXIT 0")) << manager.screen();
     EXPECT_FALSE(fs::exists(dir / ".QUIL.DAT.LCK"));
@@ -119,8 +120,7 @@ TEST(SharedCardFile, TwoManagersChangeOneFileInTurnAndNoCardIsLostOrDoubled) {
     second.keys("M-m");
     second.type("OMEGA");
     addCard(first, "FIRST TWO");
-    ASSERT_TRUE(
-        waitForFile(file, alpha + cardFileBytes({"FIRST TWO", "MIDDLE", "SECOND ONE"})))
+    ASSERT_TRUE(waitForFile(file, alpha + cardFileBytes({"FIRST TWO", "MIDDLE", "SECOND ONE"})))
         << first.screen();
     for (std::size_t i = 0; i < cardfile::kFieldCount; ++i) second.keys("Enter");
     const std::string omega = renamedCard("SECOND ONE", "OMEGA");

@@ -24,7 +24,7 @@ using test::writeFile;
 // the test reads the master. The test keeps a slave descriptor of its own to
 // look at the line settings.
 class SerialPortTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         ::unsetenv("QUENDLE_COM1");
         ::unsetenv("QUENDLE_COM2");

@@ -27,7 +27,7 @@ void writeScript(const fs::path& path, std::string_view body) {
 
 // Keeps PATH and SHELL as they were before each test.
 class ProgramsTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         for (const char* name : {"PATH", "SHELL"}) {
             const char* value = std::getenv(name);
@@ -47,7 +47,7 @@ class ProgramsTest : public ::testing::Test {
 
     TempDir dir_;
 
-  private:
+private:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
@@ -207,7 +207,7 @@ TEST_F(ProgramsTest, TheShellIsShellAndGetsTheTerminal) {
 
 // Standard input replaced by a pipe holding `commands` for one scope.
 class StdinFrom {
-  public:
+public:
     explicit StdinFrom(const std::string& commands) : saved_(::dup(STDIN_FILENO)) {
         int fds[2];
         if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
@@ -224,7 +224,7 @@ class StdinFrom {
         ::close(saved_);
     }
 
-  private:
+private:
     int saved_;
 };
 
