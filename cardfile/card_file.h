@@ -82,6 +82,9 @@ public:
     // has replaced or changed it since it was read; whether it had. A file
     // removed or not to be opened leaves the one read.
     bool refresh();
+    // The file bearing the name is not the one read (another inode, or its
+    // size or time of change differs): what refresh() would read anew.
+    bool changedOnDisk() const;
     // Waits until the file last replaced is let go of, so its room on the
     // disk is back, before another program runs on the file.
     void settle();
@@ -91,9 +94,6 @@ private:
     static std::uint64_t offsetOf(std::int64_t n);
     // Up to `size` bytes from `offset` into `into`; the bytes read.
     std::size_t readAt(char* into, std::size_t size, std::uint64_t offset) const;
-    // The file bearing the name is not the one read (another inode, or its
-    // size or time of change differs).
-    bool changedOnDisk() const;
     void remember();
     // Reads through a new descriptor on the file that bears the name.
     void readNamedFile();

@@ -39,7 +39,8 @@ void showOutsideChange(Session& session) {
     auto& state = session.state;
     auto& cardFile = session.cardFile;
     watchCardFileDirectory(session);
-    if (!cardFile.isOpen()) return;
+    // An idle tick with nothing changed reads nothing but the file's status.
+    if (!cardFile.isOpen() || !cardFile.changedOnDisk()) return;
     // Read before the file is refreshed: the bytes on the screen.
     const cardfile::CardRecord onShow = cardFile.read(state.currentCard);
     if (!cardFile.refresh()) return;
