@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <system_error>
 #include <vector>
 
@@ -29,15 +30,19 @@ std::string_view textStart(std::string_view text) {
     return start == std::string_view::npos ? std::string_view{} : text.substr(start);
 }
 
+using WholeTextReader = void (*)(std::string_view text, std::string_view sourceName,
+                                 const std::function<void(ImportedCard&&)>& take);
+
 // A reader that needs the whole text: a file's is mapped, standard input's
 // read.
-template <typename Read>
-void withWholeText(const fs::path& source, ByteStream& in, Read read) {
+template <WholeTextReader forEachCard>
+void readWholeText(const fs::path& source, ByteStream* in, const CardTaker& take, const BadCard*) {
+    const auto each = [&](ImportedCard&& card) { take(in->name(), std::move(card)); };
     if (source == "-") {
-        read(in.readRest());
+        forEachCard(in->readRest(), in->name(), each);
     } else {
         const FileText file(source);
-        read(file.text());
+        forEachCard(file.text(), in->name(), each);
     }
 }
 
@@ -73,13 +78,6 @@ private:
 
 constexpr std::array<std::string_view, 1> kCsvExtensions{".csv"};
 
-void readCsvSource(const fs::path& source, ByteStream* in, const CardTaker& take, const BadCard*) {
-    withWholeText(source, *in, [&](std::string_view text) {
-        forEachCsvCard(text, in->name(),
-                       [&](ImportedCard&& card) { take(in->name(), std::move(card)); });
-    });
-}
-
 class CsvWriter : public CardWriter {
 public:
     void start(std::string& out) override { appendCsvHeader(out); }
@@ -94,13 +92,6 @@ constexpr std::array<std::string_view, 1> kJsonExtensions{".json"};
 
 bool isJsonText(std::string_view start) {
     return start.starts_with('[');
-}
-
-void readJsonSource(const fs::path& source, ByteStream* in, const CardTaker& take, const BadCard*) {
-    withWholeText(source, *in, [&](std::string_view text) {
-        forEachJsonCard(text, in->name(),
-                        [&](ImportedCard&& card) { take(in->name(), std::move(card)); });
-    });
 }
 
 class JsonWriter : public CardWriter {
@@ -147,8 +138,9 @@ std::unique_ptr<CardWriter> make(bool inNameOrder) {
 // Told from the content in this order: CSV takes whatever the others do not.
 const std::array<FormatRow, 4> kFormats{{
     {"vcard", "vCard", kVcardExtensions, false, isVcardText, readVcardSource, make<VcardWriter>},
-    {"csv", "CSV", kCsvExtensions, false, nullptr, readCsvSource, make<CsvWriter>},
-    {"json", "JSON", kJsonExtensions, false, isJsonText, readJsonSource, make<JsonWriter>},
+    {"csv", "CSV", kCsvExtensions, false, nullptr, readWholeText<forEachCsvCard>, make<CsvWriter>},
+    {"json", "JSON", kJsonExtensions, false, isJsonText, readWholeText<forEachJsonCard>,
+     make<JsonWriter>},
     {"vdir", "vdir", {}, true, nullptr, readVdirSource, nullptr},
 }};
 

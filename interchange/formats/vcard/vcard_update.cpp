@@ -264,8 +264,9 @@ private:
                     lastPhone_ = i;
                     break;
                 case VcardProperty::Address:
-                    if (readParameters(c.parameters).preference < bestAddress) {
-                        bestAddress = readParameters(c.parameters).preference;
+                    if (const int preference = readParameters(c.parameters).preference;
+                        preference < bestAddress) {
+                        bestAddress = preference;
                         address_ = i;
                     }
                     break;
