@@ -50,17 +50,18 @@ fs::path resolve(const fs::path& named) {
     return folder / real.filename();
 }
 
-// The file at `path`, never through a link; -1 with errno ENOENT when there
-// is none.
+// The file at `path`, never through a link; -1 with errno set (ENOENT when
+// there is none, EISDIR or ENOTSUP when it is no regular file).
 int openRegular(const fs::path& path, int flags = 0, mode_t mode = 0) {
     int fd = ::open(path.c_str(), kReadFlags | flags, mode);
     if (fd < 0) return -1;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        int err = !S_ISREG(st.st_mode) ? (S_ISDIR(st.st_mode) ? EISDIR : ENOTSUP) : errno;
+    const bool seen = ::fstat(fd, &st) == 0;
+    if (!seen || !S_ISREG(st.st_mode)) {
+        int err = !seen ? errno : S_ISDIR(st.st_mode) ? EISDIR : ENOTSUP;
         ::close(fd);
         errno = err;
-        return -2;
+        return -1;
     }
     return fd;
 }

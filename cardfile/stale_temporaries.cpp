@@ -40,6 +40,24 @@ bool readNumber(std::string_view& text, Number& number) {
     return true;
 }
 
+// The file `named` (as lstat saw it at `path`) opened and locked, when the
+// name still leads to it and no one else holds it; -1 otherwise.
+platform::OwnedFd lockIfUnheld(const fs::path& path, const struct stat& named) {
+    platform::OwnedFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat opened {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &opened) != 0 || !sameFile(named, opened) ||
+        ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        return platform::OwnedFd();
+    }
+    return fd;
+}
+
+// Removes `path` when it still names the file `named`.
+void removeIfNamed(const fs::path& path, const struct stat& named) {
+    struct stat now {};
+    if (::lstat(path.c_str(), &now) == 0 && sameFile(now, named)) ::unlink(path.c_str());
+}
+
 void removeIfLeftOver(const fs::path& path, dev_t device, ino_t inode) {
     const std::string name = path.filename().string();
     if (name.empty() || name.front() == '.' || !hasTemporaryName(name)) return;
@@ -51,29 +69,19 @@ void removeIfLeftOver(const fs::path& path, dev_t device, ino_t inode) {
     const bool noted =
         inode != 0 ? entry.st_dev == device && entry.st_ino == inode : (entry.st_mode & 07777) == 0;
     if (!noted) return;
-    platform::OwnedFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-    struct stat opened {};
     // Removed while locked, so its writer cannot have come back to it.
-    if (fd.get() >= 0 && ::fstat(fd.get(), &opened) == 0 && sameFile(entry, opened) &&
-        ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &entry) == 0 &&
-        sameFile(entry, opened)) {
-        ::unlink(path.c_str());
-    }
+    if (platform::OwnedFd fd = lockIfUnheld(path, entry); fd.get() >= 0) removeIfNamed(path, entry);
 }
 
 // A lock file of the user's own that no one holds: its copy, then itself.
 void removeIfStale(const fs::path& path) {
     struct stat named {};
     if (::lstat(path.c_str(), &named) != 0 || !ownLockFile(named)) return;
-    platform::OwnedFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-    struct stat opened {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &opened) != 0 || !sameFile(named, opened) ||
-        ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-        return;
-    }
+    platform::OwnedFd fd = lockIfUnheld(path, named);
+    if (fd.get() < 0) return;
     removeCopyNotedIn(lockFileText(fd.get()), path.parent_path());
     // Removed while held, as its holder would have.
-    if (::lstat(path.c_str(), &named) == 0 && sameFile(named, opened)) ::unlink(path.c_str());
+    removeIfNamed(path, named);
 }
 
 }  // namespace
