@@ -87,6 +87,15 @@ void showCards(Session& session) {
     state.record = session.cardFile.read(state.currentCard);
 }
 
+void clearBehindNames(Session& session) {
+    session.screen.setColor(palette::kLightGreen, palette::kBlue);
+    for (int k = 1; k <= kBehindCards; ++k) {
+        const int column = behindNameColumn(k);
+        printAt(session.screen, 15 - 2 * k, column,
+                std::string(static_cast<std::size_t>(rightSideColumn(k) - column), ' '));
+    }
+}
+
 void showCurrentCard(Session& session) {
     auto& state = session.state;
     if (state.cardCount == 1) return;

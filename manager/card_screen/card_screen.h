@@ -46,6 +46,10 @@ void refreshStatusLine(Session& session);
 // the buffer holds the card on show again when it ends.
 void showCards(Session& session);
 
+// Blanks the names and numbers on the cards behind the front card, which
+// showCards leaves where a file has fewer cards than before.
+void clearBehindNames(Session& session);
+
 // Reads card currentCard and shows it, unless the one card of the file is on show.
 void showCurrentCard(Session& session);
 

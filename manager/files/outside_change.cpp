@@ -1,19 +1,13 @@
 #include "manager/files/outside_change.h"
 
 #include <algorithm>
-#include <string>
 
 #include "manager/card_screen/card_screen.h"
-#include "manager/session/print_at.h"
 #include "platform/os/replacement_file.h"
-#include "platform/screen/palette.h"
 
 namespace quendle::manager {
 
 namespace {
-
-// From the name of behind card k to its right side.
-constexpr std::size_t kBehindNameWidth = 37;
 
 // The keyboard's poll ends when a file in the card file's directory changes,
 // so that a change shows at once rather than at the next tick. The watch
@@ -48,12 +42,7 @@ void showOutsideChange(Session& session) {
     state.currentCard = std::max<std::int64_t>(cardFile.placeOf(onShow), 1);
     state.shownCard = state.currentCard;
     state.record = cardFile.read(state.currentCard);
-    // A file with fewer cards than before leaves names behind that showCards
-    // does not write over.
-    session.screen.setColor(palette::kLightGreen, palette::kBlue);
-    for (int k = 1; k <= kBehindCards; ++k) {
-        printAt(session.screen, 15 - 2 * k, 13 + 2 * k, std::string(kBehindNameWidth, ' '));
-    }
+    clearBehindNames(session);
     showCards(session);
 }
 

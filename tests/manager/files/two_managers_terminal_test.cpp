@@ -61,10 +61,14 @@ TEST(SharedCardFile, UtilitiesChangeAnOpenFileAndTheManagerShowsItWithNoKey) {
     ASSERT_TRUE(manager.waitFor("CARDS:  4")) << manager.screen();
     // Open and idle, the manager holds no lock.
     EXPECT_FALSE(fs::exists(dir / ".QUIL.DAT.LCK"));
+    // The deleted card is the third behind BAKER, on row 9.
+    ASSERT_NE(manager.row(9).find('~'), std::string::npos) << manager.screen();
 
     ProgramResult pack = runIn(dir, "trunsel", {"QUIL.DAT"});
     ASSERT_EQ(pack.status, 0) << pack.err;
     EXPECT_TRUE(showsSoon(manager, "CARDS:  3")) << manager.screen();
+    // Its name goes with it: two cards are behind BAKER now.
+    EXPECT_EQ(manager.row(9).find('~'), std::string::npos) << manager.screen();
 
     writeFile(dir / "new.vcf",
               "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:ADAMS\r\nN:ADAMS;;;;\r\n"
