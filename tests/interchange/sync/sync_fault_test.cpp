@@ -11,6 +11,7 @@
 
 #include "cardfile/card_record.h"
 #include "interchange/formats/vcard/vcard.h"
+#include "tests/interchange/sync/named_card.h"
 #include "tests/support/card_bytes.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -22,13 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using cardfile::CardRecord;
 using cardfile::Field;
-
-CardRecord card(std::string_view name, std::string_view phone) {
-    CardRecord r;
-    r.setField(Field::Name, name);
-    r.setField(Field::Phone1, phone);
-    return r;
-}
 
 ProgramResult sync(const fs::path& cardFile, const fs::path& vdir,
                    std::vector<std::string> wrapper = {}) {

@@ -12,6 +12,7 @@
 
 #include "cardfile/card_file_rewrite.h"
 #include "interchange/vdir/vdir.h"
+#include "tests/interchange/sync/named_card.h"
 #include "tests/support/card_bytes.h"
 #include "tests/support/temp_dir.h"
 
@@ -21,13 +22,7 @@ namespace {
 using cardfile::CardRecord;
 using cardfile::Field;
 using test::bytesOf;
-
-CardRecord card(std::string_view name, std::string_view phone = "") {
-    CardRecord r;
-    r.setField(Field::Name, name);
-    r.setField(Field::Phone1, phone);
-    return r;
-}
+using test::card;
 
 std::string phoneOf(const CardRecord& r) {
     return std::string(cardfile::trimTrailingSpaces(r.field(Field::Phone1)));

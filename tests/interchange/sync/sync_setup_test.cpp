@@ -12,6 +12,7 @@
 
 #include "cardfile/card_record.h"
 #include "tests/interchange/sync/carddav_server.h"
+#include "tests/interchange/sync/named_card.h"
 #include "tests/support/card_bytes.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -75,13 +76,6 @@ std::string replacing(std::string text, const std::string& from, const std::stri
 std::string vcard(std::string_view uid, std::string_view fn, std::string_view n) {
     return "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + std::string(uid) + "\r\nFN:" + std::string(fn) +
            "\r\nN:" + std::string(n) + "\r\nTEL:555-0101\r\nEMAIL:x@example.org\r\nEND:VCARD\r\n";
-}
-
-CardRecord card(std::string_view name, std::string_view phone) {
-    CardRecord r;
-    r.setField(Field::Name, name);
-    r.setField(Field::Phone1, phone);
-    return r;
 }
 
 struct SyncSetUp : ::testing::Test {
