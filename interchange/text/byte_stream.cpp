@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,14 +14,6 @@
 #include "platform/os/error.h"
 
 namespace quendle::interchange {
-
-namespace {
-
-// Reads go a block at a time: large enough that the calls cost little, small
-// enough that the block is nothing beside the cards read.
-constexpr std::size_t kBlock = 1 << 20;
-
-}  // namespace
 
 ByteStream::ByteStream(const std::filesystem::path& source)
     : owned_(source == "-" ? -1 : ::open(source.c_str(), O_RDONLY | O_CLOEXEC)),
@@ -42,6 +35,28 @@ ByteStream::ByteStream(std::string_view bytes, std::string name)
     if (!bytes.empty()) std::memcpy(buffer_.get(), bytes.data(), bytes.size());
 }
 
+ByteStream::ByteStream(const FilePart& part, std::string name)
+    : owned_(-1),
+      fd_(part.fd),
+      partEnd_(part.end),
+      partOffset_(part.begin),
+      block_(
+          static_cast<std::size_t>(std::min<std::uint64_t>(kPartBlock, part.end - part.begin + 1))),
+      name_(std::move(name)) {}
+
+std::optional<FilePart> ByteStream::unreadPart() const {
+    struct stat status {};
+    if (fd_ < 0 || ::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    std::uint64_t next = partOffset_;
+    if (!partEnd_) {
+        const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+        if (at < 0) return std::nullopt;
+        next = static_cast<std::uint64_t>(at);
+    }
+    const std::uint64_t end = partEnd_.value_or(static_cast<std::uint64_t>(status.st_size));
+    return FilePart{fd_, next - (end_ - begin_), std::max(end, next)};
+}
+
 std::string_view ByteStream::fill(std::size_t want) {
     if (end_ - begin_ < want && !ended_) readMore(want);
     return available();
@@ -50,7 +65,7 @@ std::string_view ByteStream::fill(std::size_t want) {
 void ByteStream::readMore(std::size_t want) {
     // What is at hand moves to the front; the buffer grows only for a want
     // larger than a block.
-    const std::size_t needed = std::max(want, kBlock);
+    const std::size_t needed = std::max(want, block_);
     if (capacity_ < needed) {
         std::unique_ptr<char[]> larger(new char[needed]);
         if (end_ > begin_) std::memcpy(larger.get(), buffer_.get() + begin_, end_ - begin_);
@@ -62,7 +77,18 @@ void ByteStream::readMore(std::size_t want) {
     end_ -= begin_;
     begin_ = 0;
     while (end_ < want && !ended_) {
-        const ssize_t n = platform::readSome(fd_, buffer_.get() + end_, capacity_ - end_);
+        const std::size_t room = capacity_ - end_;
+        ssize_t n = 0;
+        if (partEnd_) {
+            const auto left =
+                static_cast<std::size_t>(std::min<std::uint64_t>(room, *partEnd_ - partOffset_));
+            n = left == 0 ? 0
+                          : platform::readAt(fd_, buffer_.get() + end_, left,
+                                             static_cast<off_t>(partOffset_));
+            if (n > 0) partOffset_ += static_cast<std::uint64_t>(n);
+        } else {
+            n = platform::readSome(fd_, buffer_.get() + end_, room);
+        }
         if (n < 0) platform::throwErrno(name_);
         if (n == 0) ended_ = true;
         end_ += static_cast<std::size_t>(n);

@@ -3,14 +3,23 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/os/owned_fd.h"
 
 namespace quendle::interchange {
+
+// A stretch of a regular file: bytes `begin` to `end` of `fd`.
+struct FilePart {
+    int fd = -1;
+    std::uint64_t begin = 0;
+    std::uint64_t end = 0;
+};
 
 class ByteStream {
 public:
@@ -19,6 +28,9 @@ public:
     explicit ByteStream(const std::filesystem::path& source);
     // Bytes given whole, as tests and the vdir's small files hand them.
     ByteStream(std::string_view bytes, std::string name);
+    // The bytes of `part`, read at their places, so that several streams can
+    // read parts of one file side by side; the descriptor stays the owner's.
+    ByteStream(const FilePart& part, std::string name);
 
     // The name errors are reported under.
     const std::string& name() const { return name_; }
@@ -34,15 +46,31 @@ public:
     // is never held twice.
     std::string_view readRest();
 
+    // Where the bytes not yet consumed lie, when the source is a regular
+    // file; none for a pipe, a terminal or bytes given whole.
+    std::optional<FilePart> unreadPart() const;
+
     ~ByteStream();
     ByteStream(const ByteStream&) = delete;
     ByteStream& operator=(const ByteStream&) = delete;
 
 private:
+    // Reads go a block at a time: large enough that the calls cost little,
+    // small enough that the block is nothing beside the cards read.
+    static constexpr std::size_t kBlock = 1 << 20;
+    // A part of a file is one of several read side by side: a smaller block
+    // each keeps their sum small.
+    static constexpr std::size_t kPartBlock = 64 << 10;
+
     void readMore(std::size_t want);
 
     platform::OwnedFd owned_;  // none for standard input
     int fd_ = -1;              // -1 for bytes given whole
+    // For a part of a file: where the next read starts and where the part
+    // ends; none for a stream that reads on to the end.
+    std::optional<std::uint64_t> partEnd_;
+    std::uint64_t partOffset_ = 0;
+    std::size_t block_ = kBlock;
     std::string name_;
     std::unique_ptr<char[]> buffer_;
     std::size_t capacity_ = 0;

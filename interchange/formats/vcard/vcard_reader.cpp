@@ -1,12 +1,13 @@
 // Reads vCards property by property and maps each card onto the seven fields.
 // What one card gathers is kept in buffers used again for the next card, so
 // that a large file costs few allocations.
+#include "interchange/formats/vcard/vcard_reader.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
 
-#include "interchange/formats/vcard/vcard.h"
 #include "interchange/formats/vcard/vcard_lines.h"
 #include "interchange/formats/vcard/vcard_properties.h"
 #include "interchange/formats/vcard/vcard_values.h"
@@ -98,8 +99,8 @@ struct CardProperties {
 
 class CardReader {
 public:
-    CardReader(ByteStream& in, const BadCard* onBadCard)
-        : in_(in), lines_(in), source_(in.name()), onBadCard_(onBadCard) {}
+    CardReader(ByteStream& in, const BadCard* onBadCard, VcardRun& run)
+        : lines_(in), source_(in.name()), onBadCard_(onBadCard), run_(run) {}
 
     void readAll(const std::function<void(ImportedCard&&)>& take) {
         bool straying = false;  // in text between cards, reported once
@@ -113,6 +114,7 @@ public:
             if (!straying) bad(ParseError(source_, line.number, "expected BEGIN:VCARD"));
             straying = true;
         }
+        run_.lines = lines_.lineNumber();
     }
 
 private:
@@ -214,6 +216,7 @@ private:
         Line line;
         while (true) {
             if (!readLine(line, true)) {
+                run_.endedInCard = true;
                 throw ParseError(source_, beginLine, "vCard without END:VCARD");
             }
             const auto role = vcardPropertyRow(line.property).role;
@@ -246,7 +249,10 @@ private:
     bool skipCard(int depth) {
         Line line;
         while (depth > 0) {
-            if (!readLine(line, false)) return false;
+            if (!readLine(line, false)) {
+                run_.endedInCard = true;
+                return false;
+            }
             if (line.property == Property::Begin) ++depth;
             if (line.property == Property::End) --depth;
         }
@@ -474,10 +480,10 @@ private:
         return out;
     }
 
-    ByteStream& in_;
     ContentLines lines_;
     std::string_view source_;
     const BadCard* onBadCard_;
+    VcardRun& run_;
     std::string head_;
     std::string raw_;
     CardProperties card_;
@@ -489,23 +495,9 @@ private:
 
 }  // namespace
 
-void streamVcards(ByteStream& in, const std::function<void(ImportedCard&&)>& take,
-                  const BadCard* onBadCard) {
-    // A byte order mark is passed over.
-    if (in.fill(3).starts_with("\xEF\xBB\xBF")) in.consume(3);
-    CardReader(in, onBadCard).readAll(take);
-}
-
-void forEachVcard(std::string_view text, std::string_view sourceName,
-                  const std::function<void(ImportedCard&&)>& take) {
-    ByteStream in(text, std::string(sourceName));
-    streamVcards(in, take);
-}
-
-std::vector<ImportedCard> readVcards(std::string_view text, std::string_view sourceName) {
-    std::vector<ImportedCard> cards;
-    forEachVcard(text, sourceName, [&](ImportedCard&& card) { cards.push_back(std::move(card)); });
-    return cards;
+void readVcardRun(ByteStream& in, const std::function<void(ImportedCard&&)>& take,
+                  const BadCard* onBadCard, VcardRun& run) {
+    CardReader(in, onBadCard, run).readAll(take);
 }
 
 }  // namespace quendle::interchange

@@ -1,0 +1,291 @@
+// Reads a vCard stream: a large file in parts side by side, one reader a
+// processor, anything else in one pass. A part begins where one card ended
+// and the next begins, so each can be read on its own; the cards are handed
+// on in file order with the lines they begin on. Should a part turn out to
+// have begun inside a card after all (an "END:VCARD" line inside a value),
+// the reading goes on from there in one pass: what is handed on is always
+// what one pass gives.
+#include <sched.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "interchange/formats/vcard/vcard.h"
+#include "interchange/formats/vcard/vcard_reader.h"
+#include "platform/os/descriptor_io.h"
+#include "platform/os/error.h"
+
+namespace quendle::interchange {
+
+namespace {
+
+using Take = std::function<void(ImportedCard&&)>;
+
+// A part's size: small enough that the cards of the parts read ahead weigh
+// little, large enough that handing a part on costs nothing beside it.
+constexpr std::uint64_t kPart = 256 << 10;
+// A file of fewer parts is read in one pass: threads would cost more than
+// they save.
+constexpr std::uint64_t kFewestParts = 4;
+constexpr unsigned kMostReaders = 8;
+
+unsigned processorsAtHand() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return static_cast<unsigned>(CPU_COUNT(&set));
+}
+
+bool isLineEnd(char c) {
+    return c == '\r' || c == '\n';
+}
+
+// Whether the "BEGIN:VCARD" at `at` of `window` (which starts at the file's
+// beginning when `atStart`) stands on a line of its own right after a line
+// "END:VCARD" and nothing but line ends, with no fold after it. Unsure near
+// the window's edges counts as no.
+bool beginsAfterAnEnd(std::string_view window, std::size_t at, bool atStart) {
+    constexpr std::string_view kBegin = "BEGIN:VCARD";
+    constexpr std::string_view kEnd = "END:VCARD";
+    std::size_t before = at;
+    while (before > 0 && isLineEnd(window[before - 1])) --before;
+    if (before == at || before < kEnd.size()) return false;
+    const std::size_t end = before - kEnd.size();
+    if (window.substr(end, kEnd.size()) != kEnd) return false;
+    if (end == 0 ? !atStart : !isLineEnd(window[end - 1])) return false;
+    std::size_t after = at + kBegin.size();
+    const std::size_t crs = after;
+    while (after < window.size() && window[after] == '\r') ++after;
+    if (after < window.size() && window[after] == '\n') {
+        ++after;
+    } else if (after > crs) {
+        after = crs + 1;  // a CR alone ends the line
+    } else {
+        return false;
+    }
+    return after < window.size() && window[after] != ' ' && window[after] != '\t';
+}
+
+// The first place from `from` on and before `limit` where a card begins just
+// after one ended; none when there is no such place.
+std::optional<std::uint64_t> cardStartFrom(const FilePart& file, std::uint64_t from,
+                                           std::uint64_t limit, const std::string& name) {
+    constexpr std::size_t kWindow = 4 << 10;
+    constexpr std::size_t kMargin = 64;  // seen again in the next window
+    std::string window;
+    std::uint64_t at = from - std::min<std::uint64_t>(kMargin, from - file.begin);
+    while (true) {
+        window.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kWindow, file.end - at)));
+        const ssize_t n =
+            platform::readAt(file.fd, window.data(), window.size(), static_cast<off_t>(at));
+        if (n < 0) platform::throwErrno(name);
+        window.resize(static_cast<std::size_t>(n));
+        for (auto i = window.find("BEGIN:VCARD"); i != std::string::npos;
+             i = window.find("BEGIN:VCARD", i + 1)) {
+            if (at + i < from) continue;
+            if (at + i >= limit) return std::nullopt;
+            if (beginsAfterAnEnd(window, i, at == file.begin)) return at + i;
+        }
+        if (at + window.size() >= std::min(limit, file.end) || window.size() <= 2 * kMargin) {
+            return std::nullopt;
+        }
+        at += window.size() - kMargin;
+    }
+}
+
+// Where each part begins: the first where the stream stands, the others at a
+// card's beginning near each step of kPart.
+std::vector<std::uint64_t> partStarts(const FilePart& file, const std::string& name) {
+    std::vector<std::uint64_t> starts{file.begin};
+    for (std::uint64_t step = file.begin + kPart; step < file.end; step += kPart) {
+        if (const auto start = cardStartFrom(file, step, step + kPart, name)) {
+            starts.push_back(*start);
+        }
+    }
+    return starts;
+}
+
+ParseError shifted(const ParseError& error, std::size_t lines) {
+    return {error.source(), error.line() > 0 ? error.line() + lines : 0, error.problem()};
+}
+
+// One pass over `in`, its lines counted after the `lines` before it.
+void readShifted(ByteStream& in, std::size_t lines, const Take& take, const BadCard* onBadCard) {
+    const Take shiftedTake = [&](ImportedCard&& card) {
+        card.line += lines;
+        take(std::move(card));
+    };
+    const BadCard shiftedBad = [&](const ParseError& error) {
+        (*onBadCard)(shifted(error, lines));
+    };
+    VcardRun run;
+    try {
+        readVcardRun(in, shiftedTake, onBadCard != nullptr ? &shiftedBad : nullptr, run);
+    } catch (const ParseError& error) {
+        throw shifted(error, lines);
+    }
+}
+
+// What the reading of one part gave, its lines counted from its start.
+struct PartRead {
+    std::vector<std::variant<ImportedCard, ParseError>> found;  // cards and bad cards, in order
+    VcardRun run;
+    std::optional<ParseError> stop;  // the error that ended the reading
+    std::exception_ptr failure;      // or another that did
+    bool done = false;
+};
+
+// Readers on threads of their own, each taking the next part not yet read,
+// never more than a few parts ahead of the part handed on.
+class PartReaders {
+public:
+    PartReaders(const FilePart& file, const std::vector<std::uint64_t>& starts,
+                const std::string& name, bool skipBad, unsigned readers)
+        : file_(file),
+          starts_(starts),
+          name_(name),
+          skipBad_(skipBad),
+          parts_(starts.size()),
+          ahead_(readers + 1) {
+        for (unsigned i = 0; i < readers; ++i) threads_.emplace_back([this] { work(); });
+    }
+    ~PartReaders() { stop(); }
+    PartReaders(const PartReaders&) = delete;
+    PartReaders& operator=(const PartReaders&) = delete;
+
+    // Waits for part `i`, the one after the part let go last.
+    PartRead& wait(std::size_t i) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return parts_[i].done; });
+        return parts_[i];
+    }
+    // Lets part `i` go, so that another can be read.
+    void letGo(std::size_t i) {
+        {
+            const std::lock_guard lock(mutex_);
+            parts_[i] = {};
+            handedOn_ = i + 1;
+        }
+        changed_.notify_all();
+    }
+    void stop() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        for (auto& thread : threads_) thread.join();
+        threads_.clear();
+    }
+
+private:
+    void work() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            changed_.wait(lock, [&] {
+                return stopping_ || next_ == parts_.size() || next_ < handedOn_ + ahead_;
+            });
+            if (stopping_ || next_ == parts_.size()) return;
+            const std::size_t i = next_++;
+            lock.unlock();
+            read(i, parts_[i]);
+            lock.lock();
+            parts_[i].done = true;
+            changed_.notify_all();
+        }
+    }
+
+    void read(std::size_t i, PartRead& out) {
+        const std::uint64_t end = i + 1 < starts_.size() ? starts_[i + 1] : file_.end;
+        const BadCard keep = [&](const ParseError& error) { out.found.emplace_back(error); };
+        try {
+            ByteStream in(FilePart{file_.fd, starts_[i], end}, name_);
+            readVcardRun(
+                in, [&](ImportedCard&& card) { out.found.emplace_back(std::move(card)); },
+                skipBad_ ? &keep : nullptr, out.run);
+        } catch (const ParseError& error) {
+            out.stop = error;
+        } catch (...) {
+            out.failure = std::current_exception();
+        }
+    }
+
+    const FilePart file_;
+    const std::vector<std::uint64_t>& starts_;
+    const std::string& name_;
+    const bool skipBad_;
+    std::vector<PartRead> parts_;
+    const std::size_t ahead_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t next_ = 0;
+    std::size_t handedOn_ = 0;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
+void readInParts(const FilePart& file, const std::vector<std::uint64_t>& starts,
+                 const std::string& name, unsigned readers, const Take& take,
+                 const BadCard* onBadCard) {
+    PartReaders parts(file, starts, name, onBadCard != nullptr, readers);
+    std::size_t lines = 0;
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        PartRead& part = parts.wait(i);
+        if (part.run.endedInCard && i + 1 < starts.size()) {
+            // The next part began inside a card: one pass from here.
+            parts.stop();
+            ByteStream rest(FilePart{file.fd, starts[i], file.end}, name);
+            readShifted(rest, lines, take, onBadCard);
+            return;
+        }
+        for (auto& found : part.found) {
+            if (auto* card = std::get_if<ImportedCard>(&found)) {
+                card->line += lines;
+                take(std::move(*card));
+            } else {
+                (*onBadCard)(shifted(std::get<ParseError>(found), lines));
+            }
+        }
+        if (part.stop) throw shifted(*part.stop, lines);
+        if (part.failure) std::rethrow_exception(part.failure);
+        lines += part.run.lines;
+        parts.letGo(i);
+    }
+}
+
+}  // namespace
+
+void streamVcards(ByteStream& in, const Take& take, const BadCard* onBadCard) {
+    // A byte order mark is passed over.
+    if (in.fill(3).starts_with("\xEF\xBB\xBF")) in.consume(3);
+    const unsigned readers = std::min(processorsAtHand(), kMostReaders);
+    if (const auto file = in.unreadPart();
+        file && readers > 1 && file->end - file->begin >= kFewestParts * kPart) {
+        const auto starts = partStarts(*file, in.name());
+        if (starts.size() > 1) {
+            readInParts(*file, starts, in.name(), readers, take, onBadCard);
+            return;
+        }
+    }
+    VcardRun run;
+    readVcardRun(in, take, onBadCard, run);
+}
+
+void forEachVcard(std::string_view text, std::string_view sourceName, const Take& take) {
+    ByteStream in(text, std::string(sourceName));
+    streamVcards(in, take);
+}
+
+std::vector<ImportedCard> readVcards(std::string_view text, std::string_view sourceName) {
+    std::vector<ImportedCard> cards;
+    forEachVcard(text, sourceName, [&](ImportedCard&& card) { cards.push_back(std::move(card)); });
+    return cards;
+}
+
+}  // namespace quendle::interchange
