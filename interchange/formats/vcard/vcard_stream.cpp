@@ -5,14 +5,8 @@
 // have begun inside a card after all (an "END:VCARD" line inside a value),
 // the reading goes on from there in one pass: what is handed on is always
 // what one pass gives.
-#include <sched.h>
-
 #include <algorithm>
-#include <condition_variable>
-#include <exception>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <variant>
 #include <vector>
 
@@ -20,6 +14,7 @@
 #include "interchange/formats/vcard/vcard_reader.h"
 #include "platform/os/descriptor_io.h"
 #include "platform/os/error.h"
+#include "platform/os/ordered_work.h"
 
 namespace quendle::interchange {
 
@@ -34,13 +29,6 @@ constexpr std::uint64_t kPart = 256 << 10;
 // they save.
 constexpr std::uint64_t kFewestParts = 4;
 constexpr unsigned kMostReaders = 8;
-
-unsigned processorsAtHand() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-    return static_cast<unsigned>(CPU_COUNT(&set));
-}
 
 bool isLineEnd(char c) {
     return c == '\r' || c == '\n';
@@ -137,106 +125,35 @@ struct PartRead {
     std::vector<std::variant<ImportedCard, ParseError>> found;  // cards and bad cards, in order
     VcardRun run;
     std::optional<ParseError> stop;  // the error that ended the reading
-    std::exception_ptr failure;      // or another that did
-    bool done = false;
 };
 
-// Readers on threads of their own, each taking the next part not yet read,
-// never more than a few parts ahead of the part handed on.
-class PartReaders {
-public:
-    PartReaders(const FilePart& file, const std::vector<std::uint64_t>& starts,
-                const std::string& name, bool skipBad, unsigned readers)
-        : file_(file),
-          starts_(starts),
-          name_(name),
-          skipBad_(skipBad),
-          parts_(starts.size()),
-          ahead_(readers + 1) {
-        for (unsigned i = 0; i < readers; ++i) threads_.emplace_back([this] { work(); });
+PartRead readPart(const FilePart& part, const std::string& name, bool skipBad) {
+    PartRead out;
+    const BadCard keep = [&](const ParseError& error) { out.found.emplace_back(error); };
+    try {
+        ByteStream in(part, name);
+        readVcardRun(
+            in, [&](ImportedCard&& card) { out.found.emplace_back(std::move(card)); },
+            skipBad ? &keep : nullptr, out.run);
+    } catch (const ParseError& error) {
+        out.stop = error;
     }
-    ~PartReaders() { stop(); }
-    PartReaders(const PartReaders&) = delete;
-    PartReaders& operator=(const PartReaders&) = delete;
-
-    // Waits for part `i`, the one after the part let go last.
-    PartRead& wait(std::size_t i) {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return parts_[i].done; });
-        return parts_[i];
-    }
-    // Lets part `i` go, so that another can be read.
-    void letGo(std::size_t i) {
-        {
-            const std::lock_guard lock(mutex_);
-            parts_[i] = {};
-            handedOn_ = i + 1;
-        }
-        changed_.notify_all();
-    }
-    void stop() {
-        {
-            const std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        changed_.notify_all();
-        for (auto& thread : threads_) thread.join();
-        threads_.clear();
-    }
-
-private:
-    void work() {
-        std::unique_lock lock(mutex_);
-        while (true) {
-            changed_.wait(lock, [&] {
-                return stopping_ || next_ == parts_.size() || next_ < handedOn_ + ahead_;
-            });
-            if (stopping_ || next_ == parts_.size()) return;
-            const std::size_t i = next_++;
-            lock.unlock();
-            read(i, parts_[i]);
-            lock.lock();
-            parts_[i].done = true;
-            changed_.notify_all();
-        }
-    }
-
-    void read(std::size_t i, PartRead& out) {
-        const std::uint64_t end = i + 1 < starts_.size() ? starts_[i + 1] : file_.end;
-        const BadCard keep = [&](const ParseError& error) { out.found.emplace_back(error); };
-        try {
-            ByteStream in(FilePart{file_.fd, starts_[i], end}, name_);
-            readVcardRun(
-                in, [&](ImportedCard&& card) { out.found.emplace_back(std::move(card)); },
-                skipBad_ ? &keep : nullptr, out.run);
-        } catch (const ParseError& error) {
-            out.stop = error;
-        } catch (...) {
-            out.failure = std::current_exception();
-        }
-    }
-
-    const FilePart file_;
-    const std::vector<std::uint64_t>& starts_;
-    const std::string& name_;
-    const bool skipBad_;
-    std::vector<PartRead> parts_;
-    const std::size_t ahead_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::size_t next_ = 0;
-    std::size_t handedOn_ = 0;
-    bool stopping_ = false;
-    std::vector<std::thread> threads_;
-};
+    return out;
+}
 
 void readInParts(const FilePart& file, const std::vector<std::uint64_t>& starts,
                  const std::string& name, unsigned readers, const Take& take,
                  const BadCard* onBadCard) {
-    PartReaders parts(file, starts, name, onBadCard != nullptr, readers);
+    platform::OrderedWork<PartRead> parts(readers, readers + 1);
+    std::size_t next = 0;  // the next part to hand in
     std::size_t lines = 0;
     for (std::size_t i = 0; i < starts.size(); ++i) {
-        PartRead& part = parts.wait(i);
+        for (; next < starts.size() && parts.hasRoom(); ++next) {
+            const FilePart part{file.fd, starts[next],
+                                next + 1 < starts.size() ? starts[next + 1] : file.end};
+            parts.add([=, &name] { return readPart(part, name, onBadCard != nullptr); });
+        }
+        PartRead part = parts.takeOldest();
         if (part.run.endedInCard && i + 1 < starts.size()) {
             // The next part began inside a card: one pass from here.
             parts.stop();
@@ -253,9 +170,7 @@ void readInParts(const FilePart& file, const std::vector<std::uint64_t>& starts,
             }
         }
         if (part.stop) throw shifted(*part.stop, lines);
-        if (part.failure) std::rethrow_exception(part.failure);
         lines += part.run.lines;
-        parts.letGo(i);
     }
 }
 
@@ -264,7 +179,7 @@ void readInParts(const FilePart& file, const std::vector<std::uint64_t>& starts,
 void streamVcards(ByteStream& in, const Take& take, const BadCard* onBadCard) {
     // A byte order mark is passed over.
     if (in.fill(3).starts_with("\xEF\xBB\xBF")) in.consume(3);
-    const unsigned readers = std::min(processorsAtHand(), kMostReaders);
+    const unsigned readers = std::min(platform::processorsAtHand(), kMostReaders);
     if (const auto file = in.unreadPart();
         file && readers > 1 && file->end - file->begin >= kFewestParts * kPart) {
         const auto starts = partStarts(*file, in.name());
