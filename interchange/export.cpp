@@ -1,10 +1,14 @@
 #include "interchange/export.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "cardfile/card_file_rewrite.h"
 #include "cardfile/record_reader.h"
@@ -14,6 +18,7 @@
 #include "platform/os/descriptor_io.h"
 #include "platform/os/dos_names.h"
 #include "platform/os/error.h"
+#include "platform/os/ordered_work.h"
 #include "platform/os/owned_fd.h"
 #include "platform/os/replacement_file.h"
 #include "platform/os/trusted_links.h"
@@ -26,22 +31,62 @@ namespace fs = std::filesystem;
 using cardfile::CardRecord;
 using cardfile::RecordReader;
 
-// Text is handed on in blocks of about this size.
-constexpr std::size_t kBlock = 1 << 20;
+// Cards are written a block at a time; a card file of several blocks has
+// its blocks written side by side, one writer a processor, and handed on in
+// order.
+constexpr std::size_t kBlockCards = 2048;
+constexpr unsigned kMostWriters = 8;
+
+// Cards told their places, to be written together.
+struct CardBlock {
+    std::vector<CardRecord> records;
+    std::vector<std::size_t> places;
+};
+
+std::string written(const CardWriter& writer, const CardBlock& block) {
+    std::string out;
+    for (std::size_t i = 0; i < block.records.size(); ++i) {
+        writer.card(out, block.records[i], block.places[i]);
+    }
+    return out;
+}
+
+unsigned writersFor(int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) return 1;
+    const auto cards = static_cast<std::uint64_t>(status.st_size) / cardfile::kRecordSize;
+    return cards < 2 * kBlockCards ? 1 : std::min(platform::processorsAtHand(), kMostWriters);
+}
 
 // Writes the cards of `fd` in `format` through `emit`; returns their count.
 // A card without a name is left out and named by its place on `err`.
 std::int64_t writeCards(int fd, const std::string& name, Format format,
                         const std::function<void(std::string_view)>& emit, std::ostream& err) {
-    std::string out;
-    out.reserve(kBlock + 4096);
+    const auto emitText = [&](const std::string& text) {
+        if (!text.empty()) emit(text);
+    };
     const auto writer = format->writer(cardfile::inNameOrder(fd));
-    writer->start(out);
+    std::string start;
+    writer->start(start);
+    emitText(start);
+    std::optional<platform::OrderedWork<std::string>> writing;
+    if (const unsigned writers = writersFor(fd); writers > 1) writing.emplace(writers, writers + 1);
+    CardBlock block;
+    const auto handOn = [&] {
+        if (!writing) {
+            emitText(written(*writer, block));
+            block.records.clear();
+            block.places.clear();
+            return;
+        }
+        while (!writing->hasRoom()) emitText(writing->takeOldest());
+        writing->add([&w = *writer, b = std::move(block)] { return written(w, b); });
+        block = {};
+    };
     std::int64_t count = 0;
     std::int64_t place = 0;
     RecordReader reader(fd);
     CardRecord record;
-    CardRecord mended;
     RecordReader::Status status;
     while ((status = reader.next(record)) == RecordReader::Status::Record) {
         ++place;
@@ -51,19 +96,19 @@ std::int64_t writeCards(int fd, const std::string& name, Format format,
             continue;
         }
         if (isBlank(record.field(cardfile::Field::Name))) continue;
-        writer->card(out, record.kind() == cardfile::RecordKind::Live
-                              ? record
-                              : (mended = withNameUnblanked(record)));
+        if (record.kind() != cardfile::RecordKind::Live) record = withNameUnblanked(record);
+        block.places.push_back(writer->place(record));
+        block.records.push_back(record);
         ++count;
-        if (out.size() >= kBlock) {
-            emit(out);
-            out.clear();
-        }
+        if (block.records.size() == kBlockCards) handOn();
     }
     if (status == RecordReader::Status::Failed)
         throw platform::errorFromErrno(reader.error(), name);
-    writer->end(out, count);
-    emit(out);
+    handOn();
+    while (writing && !writing->empty()) emitText(writing->takeOldest());
+    std::string end;
+    writer->end(end, count);
+    emitText(end);
     return count;
 }
 

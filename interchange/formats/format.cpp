@@ -65,9 +65,13 @@ void readVcardSource(const fs::path&, ByteStream* in, const CardTaker& take,
 class VcardWriter : public CardWriter {
 public:
     explicit VcardWriter(bool inNameOrder) : namesakes_(inNameOrder) {}
-    void card(std::string& out, const cardfile::CardRecord& record) override {
-        const auto name = record.field(cardfile::Field::Name);
-        appendVcard(out, record, cardUid(name, namesakes_.next(name)));
+    // The cards of a name before this one, for its UID.
+    std::size_t place(const cardfile::CardRecord& record) override {
+        return namesakes_.next(record.field(cardfile::Field::Name));
+    }
+    void card(std::string& out, const cardfile::CardRecord& record,
+              std::size_t namesakes) const override {
+        appendVcard(out, record, cardUid(record.field(cardfile::Field::Name), namesakes));
     }
 
 private:
@@ -81,7 +85,7 @@ constexpr std::array<std::string_view, 1> kCsvExtensions{".csv"};
 class CsvWriter : public CardWriter {
 public:
     void start(std::string& out) override { appendCsvHeader(out); }
-    void card(std::string& out, const cardfile::CardRecord& record) override {
+    void card(std::string& out, const cardfile::CardRecord& record, std::size_t) const override {
         appendCsvRow(out, record);
     }
 };
@@ -96,14 +100,16 @@ bool isJsonText(std::string_view start) {
 
 class JsonWriter : public CardWriter {
 public:
-    void card(std::string& out, const cardfile::CardRecord& record) override {
-        appendJsonCard(out, record, first_);
-        first_ = false;
+    // The cards before this one.
+    std::size_t place(const cardfile::CardRecord&) override { return count_++; }
+    void card(std::string& out, const cardfile::CardRecord& record,
+              std::size_t before) const override {
+        appendJsonCard(out, record, before == 0);
     }
     void end(std::string& out, std::int64_t count) override { appendJsonEnd(out, count == 0); }
 
 private:
-    bool first_ = true;
+    std::size_t count_ = 0;
 };
 
 // vdir: a directory of vCard files, one card each, read in the order of

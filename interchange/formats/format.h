@@ -20,12 +20,17 @@ namespace quendle::interchange {
 
 // Each card read, with the name of the file it came from.
 using CardTaker = std::function<void(const std::string& file, ImportedCard&&)>;
-// Writes cards one after another into a text handed on in blocks.
+// Writes cards one after another into a text handed on in blocks. Each card
+// is first told its place, in order, and may then be written on any thread,
+// beside others: what a writer counts from card to card, it counts in place().
 class CardWriter {
 public:
     virtual ~CardWriter() = default;
     virtual void start(std::string& /*out*/) {}
-    virtual void card(std::string& out, const cardfile::CardRecord& record) = 0;
+    // What the card's place among the cards before it means to the writer.
+    virtual std::size_t place(const cardfile::CardRecord& /*record*/) { return 0; }
+    virtual void card(std::string& out, const cardfile::CardRecord& record,
+                      std::size_t place) const = 0;
     virtual void end(std::string& /*out*/, std::int64_t /*count*/) {}
 };
 

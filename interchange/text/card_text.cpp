@@ -51,10 +51,15 @@ bool isControl(char32_t c) {
 
 // Decomposed accents ("e" and a combining acute) are composed first, so they
 // find their CP437 letter.
+// Readers on several threads share the one instance, made once.
 std::string composed(std::string_view utf8) {
+    static const icu::Normalizer2* const nfc = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Normalizer2* instance = icu::Normalizer2::getNFCInstance(status);
+        return U_FAILURE(status) ? nullptr : instance;
+    }();
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-    if (U_FAILURE(status) || nfc->isNormalizedUTF8(utf8, status)) return std::string(utf8);
+    if (nfc == nullptr || nfc->isNormalizedUTF8(utf8, status)) return std::string(utf8);
     std::string out;
     icu::StringByteSink<std::string> sink(&out);
     status = U_ZERO_ERROR;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -238,6 +239,38 @@ TEST(CardportExport, UidsKeepToTheNameAndThePlaceAmongItsNamesakes) {
     writeFile(dir / "CARDS.DAT", bytesOf({record({"ANN"}), record({"BOB"}), record({"ANN"})}));
     EXPECT_EQ(uidsOf(cardport(dir, {"export", "CARDS.DAT"}).out),
               (Strings{before[0], before[2], before[1]}));
+}
+
+// A card file of many blocks is written side by side, block by block: what
+// comes out must be what one writer alone writes, namesakes whose run crosses
+// a block included.
+TEST(CardportExport, ALargeCardFileGoesOutAsOneWriterAloneWritesIt) {
+    TempDir dir;
+    std::vector<cardfile::CardRecord> inOrder;
+    for (int i = 0; i < 9000; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Name %05d, Ann", i / 3);
+        inOrder.push_back(record({name, std::to_string(i) + " Main St", "Springfield", "IL 62701",
+                                  "555 " + std::to_string(i)}));
+        if (i % 1000 == 500) inOrder.push_back(record({"~", "GONE"}));
+        if (i % 1000 == 700) inOrder.push_back(record({"", "1 Nameless Way"}));
+    }
+    const std::vector<cardfile::CardRecord> outOfOrder(inOrder.rbegin(), inOrder.rend());
+    for (const auto& cards : {inOrder, outOfOrder}) {
+        writeFile(dir / "CARDS.DAT", bytesOf(cards));
+        for (const char* format : {"vcard", "csv", "json"}) {
+            ProgramRun run;
+            run.args = {"export", "--to", format, "CARDS.DAT"};
+            run.cwd = dir.path();
+            const auto together = runProgram("cardport", run);
+            run.wrapper = {"taskset", "-c", "0"};
+            const auto alone = runProgram("cardport", run);
+            EXPECT_EQ(together.status, 0) << together.err;
+            EXPECT_EQ(together.err, alone.err) << format;
+            EXPECT_GT(together.out.size(), 9000u * 40) << format;
+            EXPECT_TRUE(together.out == alone.out) << format;
+        }
+    }
 }
 
 TEST(CardportExport, FailuresLeaveFilesAsTheyWere) {
