@@ -12,6 +12,7 @@
 #include <limits>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <tuple>
 
@@ -414,6 +415,11 @@ int commit(ReplacementFile& copy, const fs::path& target) {
 }
 
 }  // namespace
+
+void CardFileEdit::adoptStore(CardBatch&& cards) {
+    if (cards_.size() != 0) throw std::logic_error("an edit's store is taken over only when empty");
+    cards_ = std::move(cards);
+}
 
 void CardFileEdit::add(const CardRecord& card) {
     changes_.push_back({kNoCard, 0, store(card)});

@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "cardfile/card_batch.h"
 #include "cardfile/card_record.h"
 #include "platform/os/error.h"
 
@@ -52,10 +53,12 @@ public:
     void dropEmptyAndDeleted() { pack_ = true; }
     // Room for `count` changes of one card each, for a caller that knows
     // how many are coming.
-    void reserve(std::size_t count) {
-        changes_.reserve(count);
-        cards_.reserve(count);
-    }
+    void reserve(std::size_t count) { changes_.reserve(count); }
+    // A large batch of new cards, taken over as they lie: the cards of
+    // `cards` become the edit's own store, at places 0 on, for an edit that
+    // holds no card yet. Each is then added, or not, by its place.
+    void adoptStore(CardBatch&& cards);
+    void addStored(std::size_t at) { changes_.push_back({kNoCard, 0, at}); }
 
     // A change names its cards by their place in the edit's own store, each
     // card held once: a large batch is not copied again by what plans it.
@@ -74,12 +77,12 @@ public:
 
 private:
     std::size_t store(const CardRecord& card) {
-        cards_.push_back(card);
+        cards_.add(card);
         return cards_.size() - 1;
     }
 
     std::vector<Change> changes_;
-    std::vector<CardRecord> cards_;
+    CardBatch cards_;  // cards stay where they are as the store grows
     bool pack_ = false;
 };
 

@@ -1,5 +1,6 @@
 #include "interchange/card_merge.h"
 
+#include <array>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -82,6 +83,10 @@ public:
         slots_[i] = {static_cast<std::uint32_t>(hash >> 32), static_cast<std::uint32_t>(place + 1)};
     }
 
+    // Brings the slot of `hash` near, for a look-up a few cards on: the
+    // table is far larger than the caches, and a card's slot is anywhere.
+    void prefetch(std::size_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
+
 private:
     struct Slot {
         std::uint32_t tag = 0;    // the hash's high half, to pass most cards unread
@@ -95,29 +100,42 @@ private:
 
 }  // namespace
 
-MergeCounts mergeIntoCardFile(const std::filesystem::path& name, CardBatch incoming) {
+MergeCounts mergeIntoCardFile(const std::filesystem::path& name, cardfile::CardBatch incoming) {
     const cardfile::OpenCardFile file =
         cardfile::openForChange(name.string(), cardfile::kUtilityChange);
     const int sourceFd = file.fd.get();
 
     MergeCounts counts;
     cardfile::CardFileEdit edit;
-    edit.reserve(incoming.size());
+    const std::size_t count = incoming.size();
+    // The batch becomes the edit's store as it lies; each card is added by
+    // its place, or counted as there already.
+    edit.adoptStore(std::move(incoming));
+    edit.reserve(count);
     {
         const CardsPresent present(sourceFd);
-        AddedCards added(edit, incoming.size());
-        // The edit's store, reserved whole, keeps its cards in place: the
-        // table looks at the edit's copies, and the batch goes as it is passed.
-        incoming.drain([&](const CardRecord& card) {
-            const std::size_t hash = hashOf(card);
+        AddedCards added(edit, count);
+        // Each card's hash is made a few cards ahead, and its slot fetched.
+        constexpr std::size_t kAhead = 16;
+        std::array<std::size_t, kAhead> hashes{};
+        const auto hashAhead = [&](std::size_t at) {
+            if (at >= count) return;
+            hashes[at % kAhead] = hashOf(*edit.card(at));
+            added.prefetch(hashes[at % kAhead]);
+        };
+        for (std::size_t at = 0; at < kAhead; ++at) hashAhead(at);
+        for (std::size_t at = 0; at < count; ++at) {
+            const std::size_t hash = hashes[at % kAhead];
+            hashAhead(at + kAhead);
+            const CardRecord& card = *edit.card(at);
             if (present.contains(card) || added.contains(card, hash)) {
                 ++counts.alreadyPresent;
             } else {
-                edit.add(card);
-                added.insert(hash, edit.changes().back().updated);
+                edit.addStored(at);
+                added.insert(hash, at);
                 ++counts.added;
             }
-        });
+        }
     }
     if (counts.added > 0) {
         platform::OwnedFd written(cardfile::rewriteInNameOrder(sourceFd, file.path, edit,

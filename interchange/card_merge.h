@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "cardfile/card_batch.h"
 #include "cardfile/card_record.h"
-#include "interchange/card_batch.h"
 
 namespace quendle::interchange {
 
@@ -22,6 +22,6 @@ struct MergeCounts {
 // added before it; a new card goes after the cards of its name. When nothing
 // is added an existing file is left as it is. Throws platform::Error (the
 // card file then stays as it was), cardfile::CardFileInUse among them.
-MergeCounts mergeIntoCardFile(const std::filesystem::path& name, CardBatch incoming);
+MergeCounts mergeIntoCardFile(const std::filesystem::path& name, cardfile::CardBatch incoming);
 
 }  // namespace quendle::interchange

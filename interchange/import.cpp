@@ -55,7 +55,7 @@ void reportCard(std::ostream& err, const platform::Cp437Encoder& shown, const st
 }  // namespace
 
 int runImport(const ImportRequest& request, std::ostream& err) {
-    CardBatch incoming;
+    cardfile::CardBatch incoming;
     ImportSummary summary;
     const auto shown = platform::Cp437Encoder::forLocale();
     const auto cardFile = platform::resolveDosName(request.cardFile.string());
