@@ -18,6 +18,7 @@
 
 #include "cardfile/card_file_lock.h"
 #include "platform/os/descriptor_io.h"
+#include "platform/os/parallel_sort.h"
 #include "platform/os/replacement_file.h"
 
 namespace quendle::cardfile {
@@ -211,11 +212,11 @@ public:
                   [](const Range& a, const Range& b) { return a.begin < b.begin; });
         // Every key differs in `given`, so this sort is as stable as a
         // stable sort, without its buffer.
-        std::sort(insertions_.begin(), insertions_.end(),
-                  [](const Insertion& a, const Insertion& b) {
-                      return std::tie(a.before, a.name, a.standing, a.given) <
-                             std::tie(b.before, b.name, b.standing, b.given);
-                  });
+        platform::parallelSort(insertions_.begin(), insertions_.end(),
+                               [](const Insertion& a, const Insertion& b) {
+                                   return std::tie(a.before, a.name, a.standing, a.given) <
+                                          std::tie(b.before, b.name, b.standing, b.given);
+                               });
         // Insertions that stand together are written together: a batch of
         // many new cards costs a few large writes, not one write each.
         std::string together;
