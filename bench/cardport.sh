@@ -41,14 +41,13 @@ contacts() {  # N: vCard 3.0 as phones write them, names in no order
 }
 
 peer() {  # INFORMAT INFILE OUTFORMAT OUTFILE: the peer's converter, which writes no file there already
-  rm -f "$4"
   abook --convert --informat "$1" --infile "$2" --outformat "$3" --outfile "$4"
 }
 
-best() {  # best of three runs of a command, in seconds; with fresh=1 no card file before
+best() {  # best of three runs of a command, in seconds; the file named by fresh is removed before each, untimed
   local b=999999 start end
   for _ in 1 2 3; do
-    [ "${fresh:-}" ] && rm -f CARDS.DAT
+    [ "${fresh:-}" ] && rm -f "$fresh"
     start=$(date +%s%N)
     "$@" >/dev/null 2>&1
     end=$(date +%s%N)
@@ -69,10 +68,11 @@ for n in "$@"; do
   contacts "$n" > contacts.vcf
   size=$(stat -c %s contacts.vcf)
   cat_in=$(best sh -c 'cat contacts.vcf > copy.vcf')
-  import=$(fresh=1 best "$cardport" import contacts.vcf CARDS.DAT)
-  peer_import=$(best peer vcard contacts.vcf abook peer.abook)
+  import=$(fresh=CARDS.DAT best "$cardport" import contacts.vcf CARDS.DAT)
+  peer_import=$(fresh=peer.abook best peer vcard contacts.vcf abook peer.abook)
   memory=$(peak "$cardport" import contacts.vcf CARDS.DAT)
   "$cardport" import contacts.vcf CARDS.DAT 2>/dev/null
+  rm -f peer.abook
   peer vcard contacts.vcf abook peer.abook >/dev/null 2>&1
   "$cardport" export CARDS.DAT out.vcf 2>/dev/null
   cat_out=$(best sh -c 'cat out.vcf > copy.vcf')
@@ -80,7 +80,7 @@ for n in "$@"; do
   # before it takes its place, which cat does not do.
   export=$(best sh -c "\"$cardport\" export CARDS.DAT > copy.vcf")
   durable=$(best "$cardport" export CARDS.DAT out.vcf)
-  peer_export=$(best peer abook peer.abook vcard peer.vcf)
+  peer_export=$(fresh=peer.vcf best peer abook peer.abook vcard peer.vcf)
   printf "%9d %10d | %8.4f %8.4f %8.4f %6s | %8.4f %8.4f %8.4f %8.4f %6s | %6sx\n" "$n" "$size" \
     "$cat_in" "$import" "$peer_import" "$(ratio "$import" "$cat_in")" \
     "$cat_out" "$export" "$durable" "$peer_export" "$(ratio "$export" "$cat_out")" \

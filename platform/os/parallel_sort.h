@@ -28,9 +28,11 @@ void parallelSort(Iterator first, Iterator last, Less less) {
     constexpr std::ptrdiff_t kSideBySideFrom = 1 << 16;
     constexpr std::size_t kMostPieces = 8;
     const std::ptrdiff_t size = last - first;
+    const std::size_t most =
+        size < kSideBySideFrom ? 1 : std::min<std::size_t>(processorsAtHand(), kMostPieces);
     std::size_t pieces = 1;
-    while (pieces * 2 <= std::min<std::size_t>(processorsAtHand(), kMostPieces)) pieces *= 2;
-    if (size < kSideBySideFrom || pieces == 1) {
+    while (pieces * 2 <= most) pieces *= 2;
+    if (pieces == 1) {
         std::sort(first, last, less);
         return;
     }
