@@ -1,6 +1,8 @@
 #include "interchange/import.h"
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -22,8 +24,9 @@ using cardfile::CardRecord;
 // "FILE:LINE: NAME: ..." for a card that lost something; nothing otherwise.
 // Without `verbose`, only the remarks that must always be heard. The name is
 // shown in the characters of the user's locale.
-void reportCard(std::ostream& err, const platform::Cp437Encoder& shown, const std::string& file,
-                std::size_t place, const ImportedCard& card, bool verbose) {
+void reportCard(std::ostream& err, const std::function<const platform::Cp437Encoder&()>& shown,
+                const std::string& file, std::size_t place, const ImportedCard& card,
+                bool verbose) {
     const bool unnamed = card.record.kind() != cardfile::RecordKind::Live;
     if (!verbose) {
         if (card.remarks.empty() || unnamed) return;
@@ -40,7 +43,7 @@ void reportCard(std::ostream& err, const platform::Cp437Encoder& shown, const st
         return;
     }
     err << ' '
-        << shown.encode(cardfile::trimTrailingSpaces(card.record.field(cardfile::Field::Name)));
+        << shown().encode(cardfile::trimTrailingSpaces(card.record.field(cardfile::Field::Name)));
     const char* between = ": ";
     for (const auto& remark : card.remarks) {
         err << between << remark;
@@ -57,7 +60,13 @@ void reportCard(std::ostream& err, const platform::Cp437Encoder& shown, const st
 int runImport(const ImportRequest& request, std::ostream& err) {
     cardfile::CardBatch incoming;
     ImportSummary summary;
-    const auto shown = platform::Cp437Encoder::forLocale();
+    // Made only when a card is reported: most imports report none.
+    std::optional<platform::Cp437Encoder> encoder;
+    const std::function<const platform::Cp437Encoder&()> shown =
+        [&]() -> const platform::Cp437Encoder& {
+        if (!encoder) encoder = platform::Cp437Encoder::forLocale();
+        return *encoder;
+    };
     const auto cardFile = platform::resolveDosName(request.cardFile.string());
     for (const auto& source : request.sources) {
         std::error_code error;
