@@ -218,14 +218,16 @@ public:
                                           std::tie(b.before, b.name, b.standing, b.given);
                                });
         // Insertions that stand together are written together: a batch of
-        // many new cards costs a few large writes, not one write each.
+        // many new cards costs a few writes of 64 KiB, not one write each,
+        // and the buffer stays one that the caches hold.
+        constexpr std::size_t kWrittenTogether = 434 * kRecordSize;
         std::string together;
         for (auto it = insertions_.begin(); it != insertions_.end();) {
             copyUpTo(copy, it->before);
             const std::int64_t before = it->before;
             together.clear();
             for (; it != insertions_.end() && it->before == before &&
-                   together.size() < kBlockRecords * kRecordSize;
+                   together.size() < kWrittenTogether;
                  ++it) {
                 together += it->card->bytes();
             }

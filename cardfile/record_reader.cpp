@@ -15,15 +15,16 @@ namespace {
 constexpr std::size_t kBlockSize = 434 * kRecordSize;  // about 64 KiB
 }  // namespace
 
-RecordReader::RecordReader(int fd, LastFragment last) : fd_(fd), last_(last), buffer_(kBlockSize) {}
+RecordReader::RecordReader(int fd, LastFragment last)
+    : fd_(fd), last_(last), buffer_(new char[kBlockSize]) {}
 
 RecordReader::Status RecordReader::next(CardRecord& record) {
     while (end_ - begin_ < kRecordSize) {
         // The start of a record goes to the front, the next block behind it.
-        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+        std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
         end_ -= begin_;
         begin_ = 0;
-        ssize_t got = platform::readSome(fd_, buffer_.data() + end_, buffer_.size() - end_);
+        ssize_t got = platform::readSome(fd_, buffer_.get() + end_, kBlockSize - end_);
         if (got < 0) {
             error_ = errno;
             return Status::Failed;
@@ -31,13 +32,13 @@ RecordReader::Status RecordReader::next(CardRecord& record) {
         if (got == 0) {
             const std::size_t left = end_ - begin_;
             if (last_ == LastFragment::Dropped || cardCountForLength(left) == 0) return Status::End;
-            record.setBytes(std::string_view(buffer_.data() + begin_, left));
+            record.setBytes(std::string_view(buffer_.get() + begin_, left));
             begin_ = end_;
             return Status::Record;
         }
         end_ += static_cast<std::size_t>(got);
     }
-    std::memcpy(record.data(), buffer_.data() + begin_, kRecordSize);
+    std::memcpy(record.data(), buffer_.get() + begin_, kRecordSize);
     begin_ += kRecordSize;
     return Status::Record;
 }

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "cardfile/card_record.h"
 
@@ -33,8 +33,9 @@ private:
     LastFragment last_;
     int error_ = 0;
     // The file is read ahead in large blocks; bytes begin_ to end_ of the
-    // buffer are not handed out yet.
-    std::vector<char> buffer_;
+    // buffer are not handed out yet. The buffer is not filled before it is
+    // read into: a small or empty file touches only the pages it takes.
+    std::unique_ptr<char[]> buffer_;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
 };

@@ -57,7 +57,7 @@ public:
 private:
     // Reads go a block at a time: large enough that the calls cost little,
     // small enough that the block is nothing beside the cards read.
-    static constexpr std::size_t kBlock = 1 << 20;
+    static constexpr std::size_t kBlock = 128 << 10;
     // A part of a file is one of several read side by side: a smaller block
     // each keeps their sum small.
     static constexpr std::size_t kPartBlock = 64 << 10;
