@@ -10,6 +10,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -21,9 +22,14 @@ unsigned processorsAtHand();
 template <typename Result>
 class OrderedWork {
 public:
-    // `workers` threads; at most `ahead` jobs handed in and not taken back.
+    // Up to `workers` threads; at most `ahead` jobs handed in and not taken
+    // back. A thread the system will not start is done without: the one
+    // that takes the results runs a job no thread has begun.
     OrderedWork(unsigned workers, std::size_t ahead) : ahead_(ahead) {
-        for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
+        try {
+            for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+        }
     }
     ~OrderedWork() { stop(); }
     OrderedWork(const OrderedWork&) = delete;
@@ -42,10 +48,14 @@ public:
         changed_.notify_all();
     }
 
-    // The result of the oldest job, once it is done; what it threw is thrown
-    // here.
+    // The result of the oldest job, once it is done (run here when no
+    // thread has begun it); what it threw is thrown here.
     Result takeOldest() {
         std::unique_lock lock(mutex_);
+        if (begun_ == taken_) {
+            ++begun_;
+            run(jobs_.front(), lock);
+        }
         changed_.wait(lock, [&] { return jobs_.front().done; });
         Job job = std::move(jobs_.front());
         jobs_.pop_front();
@@ -80,17 +90,21 @@ private:
             changed_.wait(lock, [&] { return stopping_ || begun_ < taken_ + jobs_.size(); });
             if (stopping_) return;
             // A deque keeps its elements in place as it grows at the back.
-            Job& job = jobs_[begun_++ - taken_];
-            lock.unlock();
-            try {
-                job.result.emplace(job.run());
-            } catch (...) {
-                job.failure = std::current_exception();
-            }
-            lock.lock();
-            job.done = true;
-            changed_.notify_all();
+            run(jobs_[begun_++ - taken_], lock);
         }
+    }
+
+    // Runs a job just begun, the lock let go meanwhile.
+    void run(Job& job, std::unique_lock<std::mutex>& lock) {
+        lock.unlock();
+        try {
+            job.result.emplace(job.run());
+        } catch (...) {
+            job.failure = std::current_exception();
+        }
+        lock.lock();
+        job.done = true;
+        changed_.notify_all();
     }
 
     const std::size_t ahead_;

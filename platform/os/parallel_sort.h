@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -13,12 +14,19 @@
 
 namespace quendle::platform {
 
-// Calls `work(i)` for each i below `count`, side by side, and waits for all.
+// Calls `work(i)` for each i below `count`, side by side, and waits for all;
+// a piece whose thread the system will not start is done here.
 template <typename Work>
 void sideBySide(std::size_t count, Work work) {
     std::vector<std::jthread> threads;
     threads.reserve(count);
-    for (std::size_t i = 1; i < count; ++i) threads.emplace_back([&work, i] { work(i); });
+    for (std::size_t i = 1; i < count; ++i) {
+        try {
+            threads.emplace_back([&work, i] { work(i); });
+        } catch (const std::system_error&) {
+            work(i);
+        }
+    }
     work(0);
 }
 

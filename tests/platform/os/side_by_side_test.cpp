@@ -15,8 +15,11 @@
 namespace quendle::platform {
 namespace {
 
-TEST(OrderedWork, ResultsComeBackInTheOrderHandedInWhateverOrderTheyFinish) {
-    OrderedWork<int> work(4, 3);
+// With no thread at all (none could be started), the taker runs each job.
+class OrderedWorkOn : public testing::TestWithParam<unsigned> {};
+
+TEST_P(OrderedWorkOn, ResultsComeBackInTheOrderHandedInWhateverOrderTheyFinish) {
+    OrderedWork<int> work(GetParam(), 3);
     std::vector<int> taken;
     int next = 0;
     constexpr int kJobs = 40;
@@ -41,6 +44,8 @@ TEST(OrderedWork, ResultsComeBackInTheOrderHandedInWhateverOrderTheyFinish) {
     EXPECT_EQ(taken, expected);
     EXPECT_TRUE(work.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Threads, OrderedWorkOn, testing::Values(0u, 4u));
 
 TEST(ParallelSort, SortsAsStdSortDoes) {
     std::mt19937 random(7);
