@@ -5,17 +5,14 @@
 # peak memory of each edit's process. Best of three runs. An edit marked "+"
 # is not the first after opening the file (see card_edit_run.cpp).
 # Run by hand: bench/card_edits.sh [cards ...]
-set -euo pipefail
-top="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=bench/common.sh
+. "$(dirname "$0")/common.sh"
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(1000 10000 100000 1000000)
-cmake -S "$top" -B "$top/build/bench" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENDLE_BENCH=ON >/dev/null
-cmake --build "$top/build/bench" -j 6 --target card_edit_run >/dev/null
+cmake_options=-DQUENDLE_BENCH=ON build bench card_edit_run
 run="$top/build/bench/bin/card_edit_run"
 # The files go under $TMPDIR: point it at the disk to measure.
-work="$(mktemp -d -t quendle-edits-XXXXXX)"
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+work_in_temporary quendle-edits-XXXXXX
 
 now() { date +%s%N; }
 ms() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b - a) / 1e6 }'; }

@@ -9,17 +9,14 @@
 # size; export within 3x cat of its output; peak import memory under 1.5x the
 # vCard text.
 # Run by hand: bench/cardport.sh [contacts...]
-set -euo pipefail
-top="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=bench/common.sh
+. "$(dirname "$0")/common.sh"
 [ $# -gt 0 ] || set -- 1000 100000 1000000
-command -v /usr/bin/time >/dev/null || { apt-get update -q && apt-get install -y -q time; }
-command -v abook >/dev/null || { apt-get update -q && apt-get install -y -q abook; }
-cmake -S "$top" -B "$top/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$top/build/release" -j 6 --target cardport >/dev/null
+need /usr/bin/time time
+need abook
+build release cardport
 cardport="$top/build/release/bin/cardport"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+work_in_temporary
 
 contacts() {  # N: vCard 3.0 as phones write them, names in no order
   awk -v n="$1" 'BEGIN {

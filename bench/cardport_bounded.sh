@@ -4,17 +4,14 @@
 # and a 1.5 GB stream of contacts on standard input.
 # Target: peak memory at most 1.5x the largest source plus 64 MiB.
 # Run by hand: bench/cardport_bounded.sh [line bytes] [stream bytes]
-set -euo pipefail
-top="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=bench/common.sh
+. "$(dirname "$0")/common.sh"
 line_bytes="${1:-1000000000}"
 stream_bytes="${2:-1500000000}"
-command -v /usr/bin/time >/dev/null || { apt-get update -q && apt-get install -y -q time; }
-cmake -S "$top" -B "$top/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$top/build/release" -j 6 --target cardport >/dev/null
+need /usr/bin/time time
+build release cardport
 cardport="$top/build/release/bin/cardport"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+work_in_temporary
 
 long_card() {  # PROPERTY: a card with a value of line_bytes on one line
   printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Lee\r\n%s:' "$1"

@@ -5,19 +5,16 @@
 # card), a sync with nothing changed, and cardport's sync of one changed card.
 # Reports seconds, peak memory and each of cardport's times as a share of
 # the peer's. Run by hand: bench/cardport_sync.sh [cards...]
-set -euo pipefail
-top="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=bench/common.sh
+. "$(dirname "$0")/common.sh"
 [ $# -gt 0 ] || set -- 10000 100000
-command -v /usr/bin/time >/dev/null || { apt-get update -q && apt-get install -y -q time; }
-command -v vdirsyncer >/dev/null || { apt-get update -q && apt-get install -y -q vdirsyncer; }
-cmake -S "$top" -B "$top/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$top/build/release" -j 6 --target cardport >/dev/null
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+need /usr/bin/time time
+need vdirsyncer
+build release cardport
+work_in_temporary
 # A copy, so that a build meanwhile changes nothing of this run.
 cp "$top/build/release/bin/cardport" "$work/cardport"
 cardport="$work/cardport"
-cd "$work"
 
 declare -A seconds kib
 timed() {  # KEY LABEL COMMAND...: seconds and peak resident KiB of one run

@@ -3,16 +3,13 @@
 # (N + 1 pages) beside the same run to a plain printer file: seconds (best
 # of three) and peak memory of each. Goal: under 1 s and under 64 MiB.
 # Run by hand: bench/pdf_labels.sh [cards]
-set -euo pipefail
-top="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=bench/common.sh
+. "$(dirname "$0")/common.sh"
 cards="${1:-10000}"
-command -v /usr/bin/time >/dev/null || { apt-get update -q && apt-get install -y -q time; }
-cmake -S "$top" -B "$top/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$top/build/release" -j "$(nproc)" --target obbelin >/dev/null
+need /usr/bin/time time
+build release obbelin
 obbelin="$top/build/release/bin/obbelin"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+work_in_temporary
 
 awk -v n="$cards" 'BEGIN {
   for (i = 0; i < n; i++) {

@@ -2,16 +2,13 @@
 # Times each utility on a card file of N cards (default 100,000) against cp
 # and cat of the same file, and reports the ratios and peak memory.
 # Run by hand: bench/utilities.sh [cards]
-set -euo pipefail
-top="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=bench/common.sh
+. "$(dirname "$0")/common.sh"
 cards="${1:-100000}"
-command -v /usr/bin/time >/dev/null || { apt-get update -q && apt-get install -y -q time; }
-cmake -S "$top" -B "$top/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$top/build/release" -j "$(nproc)" >/dev/null
+need /usr/bin/time time
+build release
 bin="$top/build/release/bin"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+work_in_temporary
 
 # Cards in name order, every tenth one deleted, so that pack and split have work.
 awk -v n="$cards" 'BEGIN {
