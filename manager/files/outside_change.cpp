@@ -34,12 +34,10 @@ void showOutsideChange(Session& session) {
     auto& cardFile = session.cardFile;
     watchCardFileDirectory(session);
     // An idle tick with nothing changed reads nothing but the file's status.
-    if (!cardFile.isOpen() || !cardFile.changedOnDisk()) return;
-    // Read before the file is refreshed: the bytes on the screen.
-    const cardfile::CardRecord onShow = cardFile.read(state.currentCard);
-    if (!cardFile.refresh()) return;
+    if (!cardFile.isOpen() || !cardFile.refresh()) return;
     state.cardCount = cardFile.cardCount();
-    state.currentCard = std::max<std::int64_t>(cardFile.placeOf(onShow), 1);
+    // Between commands the record buffer holds the bytes on the screen.
+    state.currentCard = std::max<std::int64_t>(cardFile.placeOf(state.record), 1);
     state.shownCard = state.currentCard;
     state.record = cardFile.read(state.currentCard);
     clearBehindNames(session);
