@@ -179,10 +179,11 @@ void readInParts(const FilePart& file, const std::vector<std::uint64_t>& starts,
 void streamVcards(ByteStream& in, const Take& take, const BadCard* onBadCard) {
     // A byte order mark is passed over.
     if (in.fill(3).starts_with("\xEF\xBB\xBF")) in.consume(3);
-    const unsigned readers = std::min(platform::processorsAtHand(), kMostReaders);
     if (const auto file = in.unreadPart();
-        file && readers > 1 && file->end - file->begin >= kFewestParts * kPart) {
-        const auto starts = partStarts(*file, in.name());
+        file && file->end - file->begin >= kFewestParts * kPart) {
+        const unsigned readers = std::min(platform::processorsAtHand(), kMostReaders);
+        const auto starts =
+            readers > 1 ? partStarts(*file, in.name()) : std::vector<std::uint64_t>{};
         if (starts.size() > 1) {
             readInParts(*file, starts, in.name(), readers, take, onBadCard);
             return;
