@@ -275,12 +275,12 @@ void carryOut(SyncPlan& plan, const cardfile::OpenCardFile& cardFile, const fs::
 // A line for each card carried: into the card file (with what its file held
 // that the card could not), into the vdir, or out of either.
 void reportCards(const SyncPlan& plan, const VdirContents& vdir, const SyncState& lastState,
-                 const fs::path& cardPath, const fs::path& vdirPath, std::ostream& err) {
+                 const fs::path& cardPath, const fs::path& vdirPath,
+                 const platform::Cp437Encoder& shown, std::ostream& err) {
     std::unordered_map<std::string_view, const SyncedCard*> before;
     for (const SyncedCard& card : lastState.cards) before.emplace(card.href, &card);
-    auto nameOf = [](const cardfile::CardRecord& record) {
-        return platform::cp437TextToUtf8(
-            cardfile::trimTrailingSpaces(record.field(cardfile::Field::Name)));
+    auto nameOf = [&](const cardfile::CardRecord& record) {
+        return shown.encode(cardfile::trimTrailingSpaces(record.field(cardfile::Field::Name)));
     };
     const std::string cardFile = cardPath.string();
     for (const std::string& href : plan.taken) {
@@ -310,7 +310,7 @@ void reportCards(const SyncPlan& plan, const VdirContents& vdir, const SyncState
 }
 
 void report(const SyncPlan& plan, const VdirContents& vdir, const fs::path& cardPath,
-            const fs::path& vdirPath, std::ostream& err) {
+            const fs::path& vdirPath, const platform::Cp437Encoder& shown, std::ostream& err) {
     auto side = [&](const fs::path& name, const SideCounts& counts) {
         err << "cardport: " << name.string() << ": " << counted(counts.added, "card", "cards")
             << " added, " << counts.changed << " changed, " << counts.removed << " removed\n";
@@ -321,14 +321,7 @@ void report(const SyncPlan& plan, const VdirContents& vdir, const fs::path& card
     for (const std::string& href : plan.taken) {
         if (const ReadFile* read = vdir.readOf(href)) taken += read->counts;
     }
-    err << "cardport: " << counted(taken.shortenedFields, "field", "fields") << " shortened, "
-        << counted(taken.propertiesNotKept, "property", "properties") << " not kept, "
-        << counted(taken.replacedCharacters, "character", "characters") << " replaced";
-    if (taken.phonesTooLong > 0) {
-        err << ", " << counted(taken.phonesTooLong, "phone", "phones") << " too long, left empty";
-    }
-    err << '\n';
-    const auto shown = platform::Cp437Encoder::forLocale();
+    err << "cardport: " << describeLosses(taken) << '\n';
     for (const SyncConflict& conflict : plan.conflicts) {
         err << "cardport: conflict: " << shown.encode(conflict.name) << ": "
             << (conflict.kind == SyncConflict::Kind::ChangedOnBoth
@@ -349,10 +342,10 @@ int syncCardFile(std::string_view cardFileName, const fs::path& vdir, bool verbo
                  std::ostream& err) {
     cardFileName = cardfile::trimBlanks(cardFileName);
     if (cardFileName.empty()) throw Refusal("no card file named");
-    refuseForeignCardFile(platform::resolveDosName(cardFileName));
+    const fs::path named = platform::resolveDosName(cardFileName);
+    refuseForeignCardFile(named);
     prepareVdir(vdir);
     SyncState state = readState(vdir);
-    const fs::path named = platform::resolveDosName(cardFileName);
     // Opened, locked and read before anything is written; a pairing refused
     // leaves the card file as it was.
     cardfile::OpenCardFile cardFile =
@@ -363,8 +356,6 @@ int syncCardFile(std::string_view cardFileName, const fs::path& vdir, bool verbo
                       absoluteCardPath + " (remove " + (vdir / kSyncStateName).string() +
                       " to pair them afresh)");
     }
-    std::vector<cardfile::CardRecord> cards = cardsOf(cardFile);
-    if (settleNames(cardFile, cards, named, err)) cards = cardsOf(cardFile);
     if (!cardFile.existed && !state.cards.empty()) {
         // An empty card file would take every card off the other side.
         throw Refusal(named.string() + ": the card file is gone; " + vdir.string() +
@@ -377,10 +368,14 @@ int syncCardFile(std::string_view cardFileName, const fs::path& vdir, bool verbo
                       counted(static_cast<std::int64_t>(state.cards.size()), "card", "cards") +
                       " (remove " + (vdir / kSyncStateName).string() + " to sync afresh)");
     }
+    // Only a sync that goes ahead settles the names in the card file.
+    std::vector<cardfile::CardRecord> cards = cardsOf(cardFile);
+    if (settleNames(cardFile, cards, named, err)) cards = cardsOf(cardFile);
     SyncPlan plan = planSharedSync(cards, state.cards, contents.files, randomUuid);
     carryOut(plan, cardFile, vdir, contents, state);
-    if (verbose) reportCards(plan, contents, state, named, vdir, err);
-    report(plan, contents, named, vdir, err);
+    const auto shown = platform::Cp437Encoder::forLocale();
+    if (verbose) reportCards(plan, contents, state, named, vdir, shown, err);
+    report(plan, contents, named, vdir, shown, err);
     return 0;
 }
 

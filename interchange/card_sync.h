@@ -10,9 +10,9 @@
 
 namespace quendle::interchange {
 
-// Returns the exit status: 0, or 1 after a refusal said on `err`; throws on
-// failure (cardport reports it). With `verbose`, each card carried either way
-// is named first, with what it lost.
+// Returns the exit status, 0; throws on a refusal or a failure (cardport
+// reports either). With `verbose`, each card carried either way is named
+// first, with what it lost.
 int syncCardFile(std::string_view cardFileName, const std::filesystem::path& vdir, bool verbose,
                  std::ostream& err);
 

@@ -21,10 +21,14 @@ struct ImportSummary {
 // "1 card" or "2 cards".
 std::string counted(std::int64_t n, std::string_view one, std::string_view many);
 
-// "3 cards added, 1 already present, 0 fields shortened, 2 properties not
-// kept, 1 character replaced", then, when there are any, ", 1 phone too long,
-// left empty", ", 1 card without a name named from its organisation, e-mail
-// or number", ", 1 card without a name left out" and ", 1 bad card left out".
+// "0 fields shortened, 2 properties not kept, 1 character replaced", then,
+// when there are any, ", 1 phone too long, left empty".
+std::string describeLosses(const MappingCounts& counts);
+
+// "3 cards added, 1 already present, " and the losses as above, then, when
+// there are any, ", 1 card without a name named from its organisation,
+// e-mail or number", ", 1 card without a name left out" and ", 1 bad card
+// left out".
 std::string describe(const ImportSummary& summary);
 
 // What a card brought in lost: "shortened name; not kept EMAIL, BDAY; 1
