@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/ordered_work.h"
 #include "tests/interchange/import_fixtures.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -18,13 +19,6 @@ namespace {
 using interchange::bytesOf;
 using interchange::record;
 using Strings = std::vector<std::string>;
-
-ProgramResult cardport(const TempDir& dir, Strings args) {
-    ProgramRun run;
-    run.args = std::move(args);
-    run.cwd = dir.path();
-    return runProgram("cardport", run);
-}
 
 // Cards in name order, as a card file holds them, with what tends to break
 // converters: commas, quotes, semicolons, backslashes, CP437 letters and box
@@ -245,6 +239,8 @@ TEST(CardportExport, UidsKeepToTheNameAndThePlaceAmongItsNamesakes) {
 // comes out must be what one writer alone writes, namesakes whose run crosses
 // a block included.
 TEST(CardportExport, ALargeCardFileGoesOutAsOneWriterAloneWritesIt) {
+    // One processor writes every file with one writer: nothing to compare.
+    if (platform::processorsAtHand() < 2) GTEST_SKIP() << "one processor at hand";
     TempDir dir;
     std::vector<cardfile::CardRecord> inOrder;
     for (int i = 0; i < 9000; ++i) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cardfile/card_record.h"
+#include "tests/interchange/import_fixtures.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -19,6 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using cardfile::Field;
 using Strings = std::vector<std::string>;
+using interchange::digitsOf;
 
 const fs::path kCorpus = QUENDLE_CORPUS;
 
@@ -309,21 +311,6 @@ const Expected kArrivals[] = {
      {{"Berger, Meister", "493581123456", "", "", "", ""}},
      {"1: Berger, Meister: shortened note; not kept SOURCE, NAME, BDAY, O, TITLE, TITLE, EMAIL, "
       "LABEL"}}};
-
-ProgramResult cardport(const TempDir& dir, Strings args) {
-    ProgramRun run;
-    run.args = std::move(args);
-    run.cwd = dir.path();
-    return runProgram("cardport", run);
-}
-
-std::string digitsOf(std::string_view text) {
-    std::string digits;
-    for (char c : text) {
-        if (c >= '0' && c <= '9') digits += c;
-    }
-    return digits;
-}
 
 std::vector<Arrived> cardsOf(const std::string& bytes) {
     std::vector<Arrived> cards;

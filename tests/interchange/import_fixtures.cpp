@@ -42,3 +42,14 @@ std::string digitsOf(std::string_view text) {
 }
 
 }  // namespace quendle::interchange
+
+namespace quendle::test {
+
+ProgramResult cardport(const TempDir& dir, std::vector<std::string> args) {
+    ProgramRun run;
+    run.args = std::move(args);
+    run.cwd = dir.path();
+    return runProgram("cardport", run);
+}
+
+}  // namespace quendle::test

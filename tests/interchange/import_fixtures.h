@@ -11,6 +11,8 @@
 #include "cardfile/card_record.h"
 #include "interchange/text/imported_card.h"
 #include "tests/support/card_bytes.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
 
 namespace quendle::interchange {
 
@@ -33,3 +35,10 @@ std::string field(const ImportedCard& card, cardfile::Field f);
 std::string digitsOf(std::string_view text);
 
 }  // namespace quendle::interchange
+
+namespace quendle::test {
+
+// cardport run with `args` in the folder `dir`.
+ProgramResult cardport(const TempDir& dir, std::vector<std::string> args);
+
+}  // namespace quendle::test

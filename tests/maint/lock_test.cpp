@@ -61,7 +61,7 @@ TEST(UtilityMeetsTheLock, TrunselPacksOnceAHolderLetsGoInTime) {
     letGo.join();
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readFile(dir / "CARDS.DAT"), cards({"ADAMS BOB", "SMITH JO"}));
-    EXPECT_EQ(entries(dir.path()), Strings{"CARDS.DAT"});
+    EXPECT_EQ(namesIn(dir.path()), Strings{"CARDS.DAT"});
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "cardfile/card_record.h"
+#include "tests/support/temp_dir.h"
 
 namespace quendle::test {
 
@@ -28,18 +29,9 @@ std::string cards(std::initializer_list<std::string_view> names) {
     return bytes;
 }
 
-std::vector<std::string> entries(const std::filesystem::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::vector<std::string> temporaryFiles(const std::filesystem::path& dir) {
     std::vector<std::string> found;
-    for (const std::string& name : entries(dir)) {
+    for (const std::string& name : namesIn(dir)) {
         bool madeName = name.size() == 8 && name.starts_with("QU") &&
                         std::all_of(name.begin(), name.end(), [](char c) {
                             return std::isalnum(static_cast<unsigned char>(c)) != 0;

@@ -22,9 +22,6 @@ inline const std::string kEmptyRecord = card("");
 // The temporary files ("QU" and six characters) left in `dir`.
 std::vector<std::string> temporaryFiles(const std::filesystem::path& dir);
 
-// The names of the entries of `dir`, sorted.
-std::vector<std::string> entries(const std::filesystem::path& dir);
-
 // A run with `args` in `dir`.
 ProgramRun runIn(const std::filesystem::path& dir, std::vector<std::string> args);
 // The same with standard error sent into standard output, as on a terminal.

@@ -52,7 +52,7 @@ TEST(TrunselFaults, AFullDiskLeavesTheCardFileAsItWas) {
     EXPECT_EQ(r->out, kOutput);
     EXPECT_EQ(r->err, "  Temp file write - abort: No space left on device\n");
     EXPECT_EQ(readFile(dir / "result" / "CARDS.DAT"), f.before);
-    EXPECT_EQ(entries(dir / "result"), Strings{"CARDS.DAT"});
+    EXPECT_EQ(namesIn(dir / "result"), Strings{"CARDS.DAT"});
 }
 
 // Nothing can be written, not even the report: the exit status still tells.
@@ -66,7 +66,7 @@ TEST(TrunselFaults, AFullDiskThatTakesNotEvenTheReportEndsWithFailure) {
     if (!r) GTEST_SKIP() << "no mount namespace with a tmpfs here";
     EXPECT_EQ(r->status, 1);
     EXPECT_EQ(readFile(dir / "result" / "CARDS.DAT"), f.before);
-    EXPECT_EQ(entries(dir / "result"), Strings{"CARDS.DAT"});
+    EXPECT_EQ(namesIn(dir / "result"), Strings{"CARDS.DAT"});
 }
 
 TEST(TrunselFaults, PacksACardFileOnAnotherFileSystemThanTheCurrentDirectory) {
@@ -80,7 +80,7 @@ TEST(TrunselFaults, PacksACardFileOnAnotherFileSystemThanTheCurrentDirectory) {
     EXPECT_EQ(r->err, "");
     EXPECT_EQ(readFile(dir / "CARDS.DAT"), f.packed);
     EXPECT_EQ(temporaryFiles(dir.path()), Strings{});
-    EXPECT_EQ(entries(dir / "result"), Strings{});
+    EXPECT_EQ(namesIn(dir / "result"), Strings{});
 }
 
 // Sets the immutable attribute on a path for the life of the object.
@@ -109,7 +109,7 @@ TEST(TrunselFaults, ACardFileThatCannotBeReplacedStaysAsItWas) {
     EXPECT_EQ(r.out, kOutput);
     EXPECT_EQ(r.err, "  Input file delete - abort: Operation not permitted\n");
     EXPECT_EQ(readFile(dir / "CARDS.DAT"), f.before);
-    EXPECT_EQ(entries(dir.path()), Strings{"CARDS.DAT"});
+    EXPECT_EQ(namesIn(dir.path()), Strings{"CARDS.DAT"});
 }
 
 TEST(TrunselFaults, ADirectoryThatTakesNoNewFileLeavesTheCardFileAsItWas) {
@@ -122,7 +122,7 @@ TEST(TrunselFaults, ADirectoryThatTakesNoNewFileLeavesTheCardFileAsItWas) {
     EXPECT_EQ(r.out, kOutput);
     EXPECT_EQ(r.err, "  Temp file open: Operation not permitted\n");
     EXPECT_EQ(readFile(dir / "CARDS.DAT"), f.before);
-    EXPECT_EQ(entries(dir.path()), Strings{"CARDS.DAT"});
+    EXPECT_EQ(namesIn(dir.path()), Strings{"CARDS.DAT"});
 }
 
 // Runs trunsel on a fresh copy of `f` in `dir` under strace, the trace in `log`.
@@ -155,7 +155,7 @@ TEST_P(TrunselUnderInjection, NeverLosesACardNorLeavesACopy) {
         [&](const ProgramResult& r) {
             const std::string after = readFile(dir / "CARDS.DAT");
             EXPECT_TRUE(after == f.before || after == f.packed);
-            EXPECT_EQ(entries(dir.path()), Strings{"CARDS.DAT"});
+            EXPECT_EQ(namesIn(dir.path()), Strings{"CARDS.DAT"});
             if (injection.interrupts()) {
                 EXPECT_EQ(r.status, 128 + SIGTERM);
                 return;
@@ -214,7 +214,7 @@ TEST_P(TrunselReportsTheFailedStep, WithTheSystemsText) {
     EXPECT_EQ(r.err, c.report);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(readFile(dir / "CARDS.DAT"), f.before);
-    EXPECT_EQ(entries(dir.path()), Strings{"CARDS.DAT"});
+    EXPECT_EQ(namesIn(dir.path()), Strings{"CARDS.DAT"});
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -44,7 +44,7 @@ TEST_P(TrunselPacks, KeepingLiveRecordsByteForByteAndInOrder) {
     EXPECT_EQ(r.out, kBanner + "Processing CARDS.DAT\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(readFile(dir / "CARDS.DAT"), GetParam().after);
-    EXPECT_EQ(entries(dir.path()), Strings{"CARDS.DAT"});
+    EXPECT_EQ(namesIn(dir.path()), Strings{"CARDS.DAT"});
 }
 
 const std::string kAbc = cards({"ADAMS BOB", "BAKER AL", "SMITH JO"});
@@ -91,7 +91,7 @@ TEST(Trunsel, ReportsWhatItCannotOpenAsACardFile) {
     TempDir dir;
     fs::create_directory(dir / "DIR.DAT");
     ASSERT_EQ(::mkfifo((dir / "PIPE.DAT").c_str(), 0600), 0);
-    const Strings before = entries(dir.path());
+    const Strings before = namesIn(dir.path());
     const std::pair<std::string, std::string> cases[] = {
         {"NOPE.DAT", "No such file or directory"}, {"*.DAT", "No such file or directory"},
         {"", "No such file or directory"},         {"DIR.DAT", "Is a directory"},
@@ -103,7 +103,7 @@ TEST(Trunsel, ReportsWhatItCannotOpenAsACardFile) {
         EXPECT_EQ(r.out, kBanner + "Processing " + name + "\n");
         EXPECT_EQ(r.err, "  Input file open: " + text + "\n");
     }
-    EXPECT_EQ(entries(dir.path()), before);
+    EXPECT_EQ(namesIn(dir.path()), before);
 }
 
 TEST(Trunsel, FindsTheCardFileWhateverTheCaseOfItsName) {
@@ -112,7 +112,7 @@ TEST(Trunsel, FindsTheCardFileWhateverTheCaseOfItsName) {
     ProgramResult r = trunsel(dir, {"QUIL.DAT"});
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(readFile(dir / "quil.dat"), kAbc);
-    EXPECT_EQ(entries(dir.path()), Strings{"quil.dat"});
+    EXPECT_EQ(namesIn(dir.path()), Strings{"quil.dat"});
 }
 
 TEST(Trunsel, LeavesAReadOnlyCardFileAsItWas) {
@@ -125,7 +125,7 @@ TEST(Trunsel, LeavesAReadOnlyCardFileAsItWas) {
     EXPECT_EQ(r.out, kBanner + "Processing CARDS.DAT\n");
     EXPECT_EQ(r.err, "  Input file delete - abort: Permission denied\n");
     EXPECT_EQ(readFile(dir / "CARDS.DAT"), before);
-    EXPECT_EQ(entries(dir.path()), Strings{"CARDS.DAT"});
+    EXPECT_EQ(namesIn(dir.path()), Strings{"CARDS.DAT"});
 }
 
 TEST(Trunsel, KeepsThePermissionsOfTheCardFile) {
@@ -147,8 +147,8 @@ TEST(Trunsel, PacksTheFileALinkLeadsToAndKeepsTheLink) {
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(fs::is_symlink(dir / "LINK.DAT"));
     EXPECT_EQ(readFile(dir / "real" / "REAL.DAT"), kAbc);
-    EXPECT_EQ(entries(dir / "real"), Strings{"REAL.DAT"});
-    EXPECT_EQ(entries(dir.path()), (Strings{"LINK.DAT", "real"}));
+    EXPECT_EQ(namesIn(dir / "real"), Strings{"REAL.DAT"});
+    EXPECT_EQ(namesIn(dir.path()), (Strings{"LINK.DAT", "real"}));
 }
 
 TEST(Trunsel, PacksACardFileInAnotherDirectory) {
@@ -158,8 +158,8 @@ TEST(Trunsel, PacksACardFileInAnotherDirectory) {
     ProgramResult r = trunsel(dir, {"sub/CARDS.DAT"});
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(readFile(dir / "sub" / "CARDS.DAT"), kAbc);
-    EXPECT_EQ(entries(dir / "sub"), Strings{"CARDS.DAT"});
-    EXPECT_EQ(entries(dir.path()), Strings{"sub"});
+    EXPECT_EQ(namesIn(dir / "sub"), Strings{"CARDS.DAT"});
+    EXPECT_EQ(namesIn(dir.path()), Strings{"sub"});
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ TEST_P(DivarnOnAFullDisk, ReportsTheTargetAndLeavesNoTarget) {
     EXPECT_EQ(r->status, 255);
     EXPECT_EQ(r->out, "");
     EXPECT_EQ(r->err, kBanner + GetParam().report);
-    EXPECT_EQ(entries(dir / "result"), Strings{});
+    EXPECT_EQ(namesIn(dir / "result"), Strings{});
     EXPECT_EQ(readFile(dir / "SRC.DAT"), f.source);
 }
 
@@ -100,7 +100,7 @@ void expectEachTargetWholeOrAbsent(const fs::path& dir, const Fixture& f) {
             EXPECT_EQ(readFile(dir / name), *part) << name;
         }
     }
-    for (const std::string& name : entries(dir)) {
+    for (const std::string& name : namesIn(dir)) {
         if (name == "SRC.DAT" || name == "T1.DAT" || name == "T2.DAT") continue;
         EXPECT_TRUE(name == ".SRC.DAT.LCK" || (name.size() == 8 && name.starts_with("QU"))) << name;
         fs::remove(dir / name);
@@ -125,7 +125,7 @@ TEST_P(DivarnUnderInjection, LeavesTheSplitOrNoTarget) {
         },
         [&](const ProgramResult& r) {
             EXPECT_EQ(readFile(dir / "SRC.DAT"), f.source);
-            const Strings left = entries(dir.path());
+            const Strings left = namesIn(dir.path());
             const bool split = left == Strings{"SRC.DAT", "T1.DAT", "T2.DAT"} &&
                                readFile(dir / "T1.DAT") == f.target1 &&
                                readFile(dir / "T2.DAT") == f.target2;
@@ -172,7 +172,7 @@ TEST(DivarnFaults, AReadFailureIsNotTakenForTheEnd) {
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, kBanner + (dir / "SRC.DAT").string() + ": Input/output error\n");
-    EXPECT_EQ(entries(dir.path()), Strings{"SRC.DAT"});
+    EXPECT_EQ(namesIn(dir.path()), Strings{"SRC.DAT"});
 }
 
 }  // namespace

@@ -192,7 +192,7 @@ TEST_P(DivarnPromptStops, WithTheUsageLineAndNoFileTouched) {
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, GetParam().promptsShown);
     EXPECT_EQ(r.err, kBanner + kUsage);
-    EXPECT_EQ(entries(dir.path()), Strings{"SRC.DAT"});
+    EXPECT_EQ(namesIn(dir.path()), Strings{"SRC.DAT"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -217,7 +217,7 @@ TEST(Divarn, RefusesOtherArgumentListsWithTheUsageLine) {
         EXPECT_EQ(r.status, 255);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, kBanner + kUsage);
-        EXPECT_EQ(entries(dir.path()), Strings{"SRC.DAT"});
+        EXPECT_EQ(namesIn(dir.path()), Strings{"SRC.DAT"});
     }
 }
 
@@ -237,12 +237,12 @@ TEST_P(DivarnRefusesNames, BeforeTouchingAnyFile) {
     writeFile(dir / "SRC.DAT", kAbc);
     writeFile(dir / "E1.DAT", "one");
     writeFile(dir / "e2.dat", "two");
-    const Strings before = entries(dir.path());
+    const Strings before = namesIn(dir.path());
     ProgramResult r = divarn(dir, GetParam().args);
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, kBanner + GetParam().report + "\n");
-    EXPECT_EQ(entries(dir.path()), before);
+    EXPECT_EQ(namesIn(dir.path()), before);
     EXPECT_EQ(readFile(dir / "SRC.DAT"), kAbc);
 }
 
@@ -267,7 +267,7 @@ TEST(Divarn, ASourceWithoutCardsLeavesNoTarget) {
         EXPECT_EQ(r.status, 255);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, kBanner + "SRC.DAT: No cards to split\n");
-        EXPECT_EQ(entries(dir.path()), Strings{"SRC.DAT"});
+        EXPECT_EQ(namesIn(dir.path()), Strings{"SRC.DAT"});
     }
 }
 
@@ -277,7 +277,7 @@ TEST(Divarn, ASourceThatCannotBeOpenedLeavesNoTarget) {
     ProgramResult r = divarn(dir, {"DIR.DAT", "T1.DAT", "T2.DAT", "B"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err, kBanner + "DIR.DAT: Is a directory\n");
-    EXPECT_EQ(entries(dir.path()), Strings{"DIR.DAT"});
+    EXPECT_EQ(namesIn(dir.path()), Strings{"DIR.DAT"});
 }
 
 // Each target is whole or not there: the first is not left behind empty.
@@ -287,7 +287,7 @@ TEST(Divarn, ATargetThatCannotBeCreatedIsReportedAndNoTargetIsLeft) {
     ProgramResult r = divarn(dir, {"SRC.DAT", "T1.DAT", "NODIR/T2.DAT", "B"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err, kBanner + "NODIR/T2.DAT: No such file or directory\n");
-    EXPECT_EQ(entries(dir.path()), Strings{"SRC.DAT"});
+    EXPECT_EQ(namesIn(dir.path()), Strings{"SRC.DAT"});
 }
 
 ProgramResult divarnOneStream(const TempDir& dir, const Strings& args, const std::string& input) {

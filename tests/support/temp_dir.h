@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quendle::test {
 
@@ -33,5 +34,8 @@ private:
 
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, std::string_view bytes);
+
+// The names in `dir`, sorted, without the folders' contents.
+std::vector<std::string> namesIn(const std::filesystem::path& dir);
 
 }  // namespace quendle::test

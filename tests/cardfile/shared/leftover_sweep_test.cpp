@@ -25,12 +25,6 @@ struct Writer {
     Strings args;
 };
 
-std::string card(const std::string& name) {
-    std::string record = name;
-    record.resize(151, ' ');
-    return record;
-}
-
 // What a folder may hold once the runs are over: the card files, the
 // contacts, the vdir's cards and its state; no copy, no lock file.
 void expectNoLeftover(const fs::path& dir) {

@@ -20,14 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
 
-constexpr const char* kRefused = "a link owned by another user; not followed";
 constexpr const char* kOutside = "an outside file that no writer here may change\n";
-
-std::string card(const std::string& name) {
-    std::string record = name;
-    record.resize(151, ' ');
-    return record;
-}
 
 // Makes `link` lead to `target`, as the other user.
 void plantLink(const fs::path& target, const fs::path& link) {

@@ -5,7 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include "cardfile/card_record.h"
 
 namespace quendle::test {
 
@@ -40,6 +40,12 @@ void makeShared(const fs::path& dir, SharedKind kind) {
     }
 }
 
+std::string card(const std::string& name) {
+    std::string record = name;
+    record.resize(cardfile::kRecordSize, ' ');
+    return record;
+}
+
 std::string vcardsOf(const std::vector<std::string>& names) {
     std::string text;
     for (const std::string& name : names) {
@@ -57,13 +63,6 @@ ProgramResult runIn(const fs::path& cwd, const std::string& program,
     run.wrapper = wrapper;
     run.env = {{"ASAN_OPTIONS", "detect_leaks=0"}};
     return runProgram(program, run);
-}
-
-std::vector<std::string> namesIn(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 }  // namespace quendle::test

@@ -27,6 +27,12 @@ bool asOtherUser(const std::function<void()>& work);
 enum class SharedKind { Sticky, Group };
 void makeShared(const std::filesystem::path& dir, SharedKind kind);
 
+// What a writer says of a link it will not follow.
+inline constexpr const char* kRefused = "a link owned by another user; not followed";
+
+// A card of the name, padded to the record.
+std::string card(const std::string& name);
+
 // A vCard file of `names`, one card each.
 std::string vcardsOf(const std::vector<std::string>& names);
 
@@ -34,8 +40,5 @@ std::string vcardsOf(const std::vector<std::string>& names);
 ProgramResult runIn(const std::filesystem::path& cwd, const std::string& program,
                     const std::vector<std::string>& args,
                     const std::vector<std::string>& wrapper = {});
-
-// The names in `dir`, sorted, without the folders' contents.
-std::vector<std::string> namesIn(const std::filesystem::path& dir);
 
 }  // namespace quendle::test

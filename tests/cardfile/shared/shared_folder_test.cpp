@@ -20,15 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
 
-constexpr const char* kRefused = "a link owned by another user; not followed";
-
-// A card of the name, padded to the record.
-std::string card(const std::string& name) {
-    std::string record = name;
-    record.resize(151, ' ');
-    return record;
-}
-
 // Bytes that a pack would change: a deleted card among live ones.
 std::string packable() {
     return card("ADAMS ANN") + card("~DELETED") + card("BROWN BOB");

@@ -60,13 +60,6 @@ std::string afterCommand(const std::string& command) {
     return bytesOf(cards);
 }
 
-std::vector<std::string> entries(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 bool anErrorWasShown(const std::string& rows) {
     for (const char* report : {"DISK ", "ERROR NUMBER", "OUT OF", "PRESS ANY KEY"}) {
         if (rows.find(report) != std::string::npos) return true;
@@ -142,13 +135,13 @@ TEST_P(EditUnderFaults, LeaveTheOldFileOrTheNewOneAndSayWhich) {
             // copy is left, and the lock file goes with the card manager;
             // only the listing of one that did not quit stays.
             EXPECT_TRUE(r.status == 128 + SIGTERM || r.status == 128 + SIGHUP) << r.status;
-            EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"QUIL.DAT", "QUILFILE"}));
+            EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"QUIL.DAT", "QUILFILE"}));
             EXPECT_EQ(runDriver(dir.path(), "").status, 0);
         } else {
             EXPECT_EQ(r.status, 0) << r.out;
             EXPECT_EQ(anErrorWasShown(r.out), now == before) << r.out;
         }
-        EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"QUIL.DAT"});
+        EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"QUIL.DAT"});
     });
     EXPECT_GT(swept, 0);
     // An interrupt waits for the rewrite to end; a failure or a kill stops it.
@@ -189,7 +182,7 @@ TEST_P(ReadBackUnderFaults, SaysTheChangeIsStoredWhenItIs) {
             EXPECT_TRUE(anErrorWasShown(r.out)) << r.out;
         }
         EXPECT_EQ(lastCount(r.out), static_cast<int>(now.size() / cardfile::kRecordSize)) << r.out;
-        EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"QUIL.DAT"});
+        EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"QUIL.DAT"});
     });
     EXPECT_GT(swept, 0);
     EXPECT_TRUE(someStored) << "no read after the change failed";

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -35,13 +34,6 @@ std::string cardsNamed(int count) {
         bytes += r.bytes();
     }
     return bytes;
-}
-
-Strings entries(const fs::path& dir) {
-    Strings names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 ProgramRun driverRun(const fs::path& dir, const std::string& command) {
@@ -114,7 +106,7 @@ TEST_P(ReadOnlyCardFile, IsBrowsedAndEveryChangeIsRefusedUnwritten) {
         // The card file stays open and readable (error 52: no file open).
         EXPECT_EQ(r->out.find("ERROR NUMBER  52"), std::string::npos) << r->out;
         EXPECT_EQ(readFile(dir / "QUIL.DAT"), before);
-        Strings left = entries(dir.path());
+        Strings left = namesIn(dir.path());
         std::erase(left, "QUILFILE");  // a listing the protected directory could not lose
         EXPECT_EQ(left, Strings{"QUIL.DAT"});
     }
@@ -155,7 +147,7 @@ TEST(FullDisk, AddKeepsNothingOfTheCardAndTheNextAddOnRoomIsWhole) {
     EXPECT_NE(full->out.find("CARDS 325|"), std::string::npos) << full->out;
     EXPECT_EQ(full->out.find("CARDS 326|"), std::string::npos) << full->out;
     EXPECT_EQ(readFile(dir / "result" / "QUIL.DAT"), before);
-    EXPECT_EQ(entries(dir / "result"), Strings{"QUIL.DAT"});
+    EXPECT_EQ(namesIn(dir / "result"), Strings{"QUIL.DAT"});
 
     auto roomy = runOnSmallDisk("card_edit_driver", {"add"},
                                 {dir / "disk", "200k", dir / "result", dir / "roomy"});

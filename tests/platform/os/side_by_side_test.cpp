@@ -48,6 +48,8 @@ TEST_P(OrderedWorkOn, ResultsComeBackInTheOrderHandedInWhateverOrderTheyFinish) 
 INSTANTIATE_TEST_SUITE_P(Threads, OrderedWorkOn, testing::Values(0u, 4u));
 
 TEST(ParallelSort, SortsAsStdSortDoes) {
+    // On one processor the sort is std::sort itself.
+    if (processorsAtHand() < 2) GTEST_SKIP() << "one processor at hand";
     std::mt19937 random(7);
     for (const std::size_t size : {std::size_t{10}, std::size_t{70000}, std::size_t{300001}}) {
         std::vector<std::uint32_t> values(size);

@@ -8,6 +8,7 @@
 
 #include "interchange/formats/vcard/vcard.h"
 #include "interchange/text/parse_error.h"
+#include "platform/os/ordered_work.h"
 #include "tests/support/temp_dir.h"
 
 namespace quendle::interchange {
@@ -98,6 +99,8 @@ std::vector<std::string> readingOf(ByteStream& in, bool skipBad) {
 }
 
 TEST(VcardParts, AFileReadInPartsGivesWhatOnePassGives) {
+    // One processor reads every file in one pass: nothing to compare.
+    if (platform::processorsAtHand() < 2) GTEST_SKIP() << "one processor at hand";
     struct Case {
         const char* what;
         std::string text;
