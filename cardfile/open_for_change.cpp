@@ -89,12 +89,19 @@ std::string_view trimBlanks(std::string_view name) {
     return trimTrailingSpaces(name.substr(first));
 }
 
-OpenCardFile openForChange(std::string_view name, const ChangeRequest& request) {
-    using WhenMissing = ChangeRequest::WhenMissing;
+fs::path cardFileNamed(std::string_view name) {
     name = trimBlanks(name);
-    if (name.empty())
+    return name.empty() ? fs::path() : platform::resolveDosName(name);
+}
+
+OpenCardFile openForChange(std::string_view name, const ChangeRequest& request) {
+    return openNamedForChange(cardFileNamed(name), request);
+}
+
+OpenCardFile openNamedForChange(const fs::path& named, const ChangeRequest& request) {
+    using WhenMissing = ChangeRequest::WhenMissing;
+    if (named.empty())
         refuse(OpenStep::Open, Error(platform::code::kBadFileName, "empty card file name", ENOENT));
-    const fs::path named = platform::resolveDosName(name);
     OpenCardFile file;
     for (int tries = 0;; ++tries) {
         try {

@@ -106,6 +106,15 @@ private:
 // a path not found.
 OpenCardFile openForChange(std::string_view name, const ChangeRequest& request);
 
+// The file a card file name stands for, as openForChange takes it: the
+// blanks around it dropped, its case as on disk (platform/dos_names.h);
+// empty for a blank name. What a caller checks before a change is then the
+// file changed.
+std::filesystem::path cardFileNamed(std::string_view name);
+
+// openForChange of a name cardFileNamed gave.
+OpenCardFile openNamedForChange(const std::filesystem::path& named, const ChangeRequest& request);
+
 // Opens for reading, by the same rules, the file now at `path` (a path from
 // openForChange), for a caller that finds it replaced. Throws platform::Error.
 int openAgainForReading(const std::filesystem::path& path);

@@ -28,7 +28,6 @@
 #include "interchange/vdir/sync_plan.h"
 #include "interchange/vdir/sync_state.h"
 #include "interchange/vdir/vdir.h"
-#include "platform/os/dos_names.h"
 #include "platform/os/error.h"
 #include "platform/os/owned_fd.h"
 #include "platform/screen/cp437.h"
@@ -340,16 +339,14 @@ void report(const SyncPlan& plan, const VdirContents& vdir, const fs::path& card
 
 int syncCardFile(std::string_view cardFileName, const fs::path& vdir, bool verbose,
                  std::ostream& err) {
-    cardFileName = cardfile::trimBlanks(cardFileName);
-    if (cardFileName.empty()) throw Refusal("no card file named");
-    const fs::path named = platform::resolveDosName(cardFileName);
+    const fs::path named = cardfile::cardFileNamed(cardFileName);
+    if (named.empty()) throw Refusal("no card file named");
     refuseForeignCardFile(named);
     prepareVdir(vdir);
     SyncState state = readState(vdir);
     // Opened, locked and read before anything is written; a pairing refused
     // leaves the card file as it was.
-    cardfile::OpenCardFile cardFile =
-        cardfile::openForChange(cardFileName, cardfile::kUtilityChange);
+    cardfile::OpenCardFile cardFile = cardfile::openNamedForChange(named, cardfile::kUtilityChange);
     const std::string absoluteCardPath = cardFile.path.string();
     if (!state.cardFile.empty() && state.cardFile != absoluteCardPath) {
         throw Refusal(vdir.string() + " is kept in step with " + state.cardFile + ", not with " +

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cardfile/card_file_rewrite.h"
+#include "cardfile/open_for_change.h"
 #include "cardfile/record_reader.h"
 #include "interchange/formats/foreign_card_file.h"
 #include "interchange/summary.h"
@@ -123,7 +124,7 @@ int runExport(const ExportRequest& request, int outputFd, std::ostream& err) {
     Format format = request.format;
     if (!format && request.destination) format = formatOfPath(*request.destination);
     if (!format || !format->writer) format = formatNamed("vcard");
-    const fs::path cardFile = platform::resolveDosName(request.cardFile.string());
+    const fs::path cardFile = cardfile::cardFileNamed(request.cardFile.string());
     const platform::OwnedFd file(::open(cardFile.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) platform::throwErrno(cardFile.string());
     const int fd = file.get();

@@ -6,12 +6,12 @@
 #include <string>
 #include <system_error>
 
+#include "cardfile/open_for_change.h"
 #include "interchange/card_merge.h"
 #include "interchange/formats/foreign_card_file.h"
 #include "interchange/formats/format.h"
 #include "interchange/summary.h"
 #include "interchange/text/parse_error.h"
-#include "platform/os/dos_names.h"
 #include "platform/os/error.h"
 #include "platform/screen/cp437_encoder.h"
 
@@ -67,7 +67,7 @@ int runImport(const ImportRequest& request, std::ostream& err) {
         if (!encoder) encoder = platform::Cp437Encoder::forLocale();
         return *encoder;
     };
-    const auto cardFile = platform::resolveDosName(request.cardFile.string());
+    const auto cardFile = cardfile::cardFileNamed(request.cardFile.string());
     for (const auto& source : request.sources) {
         std::error_code error;
         if (source != "-" && std::filesystem::equivalent(source, cardFile, error)) {
