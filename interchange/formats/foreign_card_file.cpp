@@ -19,12 +19,14 @@ namespace {
 // The records whose names are looked at.
 constexpr std::size_t kRecords = 8;
 
-bool lineEndInNames(std::string_view start) {
-    const std::size_t width = cardfile::widthOf(cardfile::Field::Name);
-    for (std::size_t at = 0; at < start.size(); at += cardfile::kRecordSize) {
-        if (start.substr(at, width).find_first_of("\r\n") != std::string_view::npos) return true;
-    }
-    return false;
+// No card holds a line end: typing cannot enter one and every reader turns
+// line breaks into blanks. A text of cards on one line (JSON's "[{...}]")
+// is told by its start; a card named "[Work] Lee" is a card all the same.
+bool isText(std::string_view start) {
+    if (start.find_first_of("\r\n") != std::string_view::npos) return true;
+    if (!start.starts_with('[')) return false;
+    const std::size_t next = start.find_first_not_of(" \t", 1);
+    return next != std::string_view::npos && (start[next] == '{' || start[next] == ']');
 }
 
 }  // namespace
@@ -34,7 +36,7 @@ void refuseForeignCardFile(int fd, const std::string& name) {
     const ssize_t n = platform::readAt(fd, bytes, sizeof bytes, 0);
     if (n <= 0) return;
     const std::string_view start(bytes, static_cast<std::size_t>(n));
-    if (!lineEndInNames(start)) return;
+    if (!isText(start)) return;
     throw ForeignCardFile(name + " is a " + std::string(formatOfContent(start)->displayName) +
                           " file, not a card file; to bring its cards in: cardport import " + name +
                           " CARDFILE");

@@ -15,7 +15,8 @@ class ForeignCardFile : public std::runtime_error {
 
 // Throws ForeignCardFile ("FILE is a vCard file, not a card file; to bring
 // its cards in: cardport import FILE CARDFILE") when the file open on `fd`
-// is text with line ends in its names, which no card file has. Reads from
+// is text: line ends, which no card file holds, or cards in JSON on one
+// line. Reads from
 // the start without moving the file's offset; a file that cannot be read is
 // left for its reader to report.
 void refuseForeignCardFile(int fd, const std::string& name);

@@ -305,6 +305,13 @@ TEST(Cardport, AFileOfAnotherKindGivenAsTheCardFileIsRefused) {
         {"contacts.vcf", vcard, "vCard"},
         {"contacts.csv", "Name,Phone\r\nAnn Lee,555 0101\r\nBob Ray,555 0102\r\n", "CSV"},
         {"contacts.json", "[\n{\"name\": \"Ann Lee\"}\n]\n", "JSON"},
+        // Line ends past the first card's name, and none at all.
+        {"wide.csv",
+         "Given Name,Family Name,Nickname,Birthday,Notes,E-mail 1 - Value,Phone 1 - Value,"
+         "Address 1 - Street,Address 1 - City,Address 1 - Region,Organization 1 - Name\r\n"
+         "Ann,Lee,,,,ann@example.org,555 0101,1 Main St,Springfield,IL,Acme\r\n",
+         "CSV"},
+        {"line.json", "[{\"name\": \"Ann Lee\", \"phone1\": \"555 0101\"}]", "JSON"},
     };
     for (const auto& c : cases) {
         writeFile(dir / c.file, c.bytes);
@@ -325,6 +332,10 @@ TEST(Cardport, AFileOfAnotherKindGivenAsTheCardFileIsRefused) {
         EXPECT_EQ(readFile(dir / c.file), c.bytes) << c.file;
         EXPECT_FALSE(std::filesystem::exists(dir / "out.vcf"));
         EXPECT_FALSE(std::filesystem::exists(dir / "vdir"));
+        // Named with the blanks DOS drops around a name, it is the same file.
+        auto blanked = cardport(dir, {"import", "in.vcf", std::string(" ") + c.file});
+        EXPECT_EQ(blanked.status, 1) << c.file;
+        EXPECT_EQ(readFile(dir / c.file), c.bytes) << c.file;
     }
     // A card whose name begins with "[" is a card all the same.
     writeFile(dir / "CARDS.DAT", bytesOf({record({"[Work] Lee, Ann"}), record({"{Home}"})}));
