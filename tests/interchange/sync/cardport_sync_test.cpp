@@ -248,7 +248,8 @@ TEST_F(CardportSync, AFailureLeavesBothSidesAsTheyWere) {
         fs::remove_all(vdir);
         fs::remove(cardFile);
         fs::create_directory(vdir);
-        writeFile(cardFile, cardBytes("Brown, Bob", "555-0102"));
+        // A name with a blank before it, which a sync that goes ahead drops.
+        writeFile(cardFile, cardBytes(" Brown, Bob", "555-0102"));
         writeFile(vdir / "phone-1.vcf", vcard("phone-1", "Ann", "Adams", "555-0101"));
         c.arrange(*this);
         auto before = filesIn(dir.path());
