@@ -39,6 +39,10 @@ reachable() {
 }
 for folder in "${!below[@]}"; do reach[$folder]=" $(reachable "$folder" | tr ' ' '\n' | sort -u | tr '\n' ' ')"; done
 
+# The sources are listed first, so that a failing listing stops the check
+# rather than leaving nothing to check.
+sources=$(git ls-files '*.cpp' '*.h' | grep -Ev '^(tests|bench|fuzz)/')
+[ -n "$sources" ] || { echo "check_layers: no sources found"; exit 1; }
 failed=0
 while IFS= read -r file; do
   folder=$(dirname "$file")
@@ -54,5 +58,5 @@ while IFS= read -r file; do
       failed=1 ;;
     esac
   done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file")
-done < <(git ls-files '*.cpp' '*.h' | grep -Ev '^(tests|bench|fuzz)/')
+done <<< "$sources"
 exit $failed

@@ -2,6 +2,8 @@
 # Installs what building and testing need, when it is missing (Debian).
 set -euo pipefail
 need=()
+# The checks list the sources through git.
+command -v git >/dev/null || need+=(git)
 command -v cmake >/dev/null || need+=(cmake)
 command -v g++ >/dev/null || need+=(g++)
 command -v make >/dev/null || need+=(make)

@@ -167,14 +167,16 @@ TEST_F(SyncSetUp, RunsAsThePageSaysAndTheServiceKeepsBothSidesInStep) {
     EXPECT_EQ(readFile(book / "ann.vcf"), vcard("ann", "Ann Adams", "Adams;Ann;;;"));
 
     ASSERT_EQ(units.size(), 2u);
-    ProgramResult analyze = shell("systemd-analyze --version");
-    if (analyze.status != 0) GTEST_SKIP() << "systemd-analyze cannot run here";
-    ProgramResult verify =
-        shell("systemd-analyze verify --user " + units[0].string() + " " + units[1].string());
-    EXPECT_EQ(verify.status, 0) << verify.out << verify.err;
-    // A complaint about a unit names it.
-    EXPECT_EQ((verify.out + verify.err).find("quendle-sync"), std::string::npos)
-        << verify.out << verify.err;
+    // The units are checked where systemd-analyze runs; what they start is
+    // run below in any case.
+    if (shell("systemd-analyze --version").status == 0) {
+        ProgramResult verify =
+            shell("systemd-analyze verify --user " + units[0].string() + " " + units[1].string());
+        EXPECT_EQ(verify.status, 0) << verify.out << verify.err;
+        // A complaint about a unit names it.
+        EXPECT_EQ((verify.out + verify.err).find("quendle-sync"), std::string::npos)
+            << verify.out << verify.err;
+    }
 
     // What the timer starts: a card new on the server arrives, a change in
     // the card file leaves.
