@@ -36,7 +36,7 @@ void forEachDelimitedCard(std::string_view text, std::string_view sourceName,
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.empty()) continue;
         if (line.find('\0') != std::string_view::npos) {
-            throw ParseError(sourceName, number, "binary data (a NUL byte), not text");
+            throw ParseError(sourceName, number, kNotText);
         }
         const auto fields = delimitedFields(line);
         if (!fields) throw ParseError(sourceName, number, "expected seven quoted fields");

@@ -1,4 +1,4 @@
-// Writes the table of platform/transliteration.cpp: for every assigned
+// Writes the table of platform/screen/transliteration.cpp: for every assigned
 // character from U+00A0 to U+2FFFF, the ASCII that ICU's Latin-ASCII
 // transliteration makes of it, else that of Any-Latin then Latin-ASCII (other
 // scripts through Latin), else nothing; a few symbols both leave alone get
@@ -8,6 +8,7 @@
 #include <unicode/unistr.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>

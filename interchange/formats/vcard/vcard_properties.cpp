@@ -115,9 +115,4 @@ bool isHeld(VcardProperty property) {
     return property != P::Other && property != P::ProductId && property != P::Revision;
 }
 
-bool isGivenByCard(std::string_view name) {
-    const auto& row = vcardPropertyRow(vcardPropertyNamed(name));
-    return row.role == R::Frame || row.role == R::Field;
-}
-
 }  // namespace quendle::interchange

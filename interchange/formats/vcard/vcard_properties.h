@@ -54,8 +54,4 @@ const VcardPropertyRow& vcardPropertyRow(VcardProperty property);
 // the others are passed over unread, whatever their length.
 bool isHeld(VcardProperty property);
 
-// Whether a card's vCard gives the property afresh, so that an older copy of
-// it in a file written over goes (the frame and the fields).
-bool isGivenByCard(std::string_view name);
-
 }  // namespace quendle::interchange
