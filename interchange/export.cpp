@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "cardfile/card_file_rewrite.h"
 #include "cardfile/open_for_change.h"
 #include "cardfile/record_reader.h"
 #include "interchange/formats/foreign_card_file.h"
@@ -66,7 +65,7 @@ std::int64_t writeCards(int fd, const std::string& name, Format format,
     const auto emitText = [&](const std::string& text) {
         if (!text.empty()) emit(text);
     };
-    const auto writer = format->writer(cardfile::inNameOrder(fd));
+    const auto writer = format->writer(fd);
     std::string start;
     writer->start(start);
     emitText(start);

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "cardfile/card_file_rewrite.h"
 #include "interchange/formats/csv.h"
 #include "interchange/formats/json.h"
 #include "interchange/formats/vcard/card_uid.h"
@@ -133,9 +134,9 @@ void readVdirSource(const fs::path& source, ByteStream*, const CardTaker& take,
 }
 
 template <typename Writer>
-std::unique_ptr<CardWriter> make(bool inNameOrder) {
+std::unique_ptr<CardWriter> make(int cardFile) {
     if constexpr (std::is_constructible_v<Writer, bool>) {
-        return std::make_unique<Writer>(inNameOrder);
+        return std::make_unique<Writer>(cardfile::inNameOrder(cardFile));
     } else {
         return std::make_unique<Writer>();
     }
@@ -154,10 +155,6 @@ const std::array<FormatRow, 4> kFormats{{
 const FormatRow& kAnyText = kFormats[1];
 
 }  // namespace
-
-std::span<const FormatRow> formats() {
-    return kFormats;
-}
 
 Format formatNamed(std::string_view name) {
     for (const auto& row : kFormats) {

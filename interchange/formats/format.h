@@ -47,14 +47,13 @@ struct FormatRow {
     // directory). Throws ParseError and platform::Error.
     void (*read)(const std::filesystem::path& source, ByteStream* in, const CardTaker& take,
                  const BadCard* onBadCard);
-    // Null for a format that is only read. `inNameOrder` tells whether the
-    // cards come in the card manager's name order.
-    std::unique_ptr<CardWriter> (*writer)(bool inNameOrder);
+    // Null for a format that is only read. `cardFile` is the descriptor of
+    // the card file written out, which a writer that needs to know whether
+    // its cards come in the card manager's name order reads through first.
+    std::unique_ptr<CardWriter> (*writer)(int cardFile);
 };
 
 using Format = const FormatRow*;
-
-std::span<const FormatRow> formats();
 
 // The format of that name; null for another.
 Format formatNamed(std::string_view name);
