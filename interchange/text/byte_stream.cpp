@@ -64,9 +64,10 @@ std::string_view ByteStream::fill(std::size_t want) {
 
 void ByteStream::readMore(std::size_t want) {
     // What is at hand moves to the front; the buffer grows only for a want
-    // larger than a block.
-    const std::size_t needed = std::max(want, block_);
-    if (capacity_ < needed) {
+    // larger than a block, and then at least twofold, so that a reader that
+    // asks for a few bytes more each time does not copy all it holds each time.
+    if (capacity_ < std::max(want, block_)) {
+        const std::size_t needed = std::max({want, block_, 2 * capacity_});
         std::unique_ptr<char[]> larger(new char[needed]);
         if (end_ > begin_) std::memcpy(larger.get(), buffer_.get() + begin_, end_ - begin_);
         buffer_ = std::move(larger);

@@ -65,6 +65,23 @@ void readParameter(std::string_view name, std::string_view value, Parameters& ou
     }
 }
 
+// The line end that `at` begins with: CRs before an LF end one line (CR CR
+// LF as some phones write it); a CR without an LF after it ends a line by
+// itself. `complete` when nothing follows `at`; its first `crs` bytes are
+// known to be CRs.
+struct LineEnd {
+    static constexpr std::size_t kUntold = std::string_view::npos;
+    std::size_t length = 0;        // kUntold: the CRs run to the end of `at`
+    std::size_t loneCrsAfter = 0;  // CRs right after it that end lines alone
+};
+
+LineEnd lineEndAt(std::string_view at, bool complete, std::size_t crs = 0) {
+    crs = std::min(at.find_first_not_of('\r', crs), at.size());
+    if (crs < at.size() && at[crs] == '\n') return {crs + 1, 0};
+    if (crs == at.size() && !complete) return {LineEnd::kUntold, 0};
+    return {std::min<std::size_t>(crs, 1), crs > 0 ? crs - 1 : 0};
+}
+
 }  // namespace
 
 std::string_view ContentLines::piece(bool& ended) {
@@ -79,16 +96,21 @@ std::string_view ContentLines::piece(bool& ended) {
 
 void ContentLines::endPhysical() {
     ++number_;
-    // CRs before an LF end one line (CR CR LF as some phones write it); a CR
-    // without an LF after it ends a line by itself.
-    std::size_t crs = 0;
-    std::string_view at = in_.fill(1);
-    while (crs < at.size() && at[crs] == '\r') at = in_.fill(++crs + 1);
-    if (crs < at.size() && at[crs] == '\n') {
-        in_.consume(crs + 1);
-    } else {
-        in_.consume(std::min<std::size_t>(crs, 1));
+    if (loneCrs_ > 0) {  // seen with an earlier line end
+        --loneCrs_;
+        in_.consume(1);
+        return;
     }
+    // A run of CRs is read on until what follows it tells how it ends.
+    std::string_view at = in_.fill(1);
+    LineEnd end = lineEndAt(at, at.empty());
+    while (end.length == LineEnd::kUntold) {
+        const std::size_t crs = at.size();
+        at = in_.fill(crs + 1);
+        end = lineEndAt(at, at.size() == crs, crs);
+    }
+    in_.consume(end.length);
+    loneCrs_ = end.loneCrsAfter;
 }
 
 // After a physical line: whether the logical line goes on, past a fold's
@@ -124,24 +146,21 @@ bool ContentLines::peekWhole(std::string_view& line) {
     const std::string_view at = in_.available();
     const std::size_t end = findEither(at, '\r', '\n');
     if (end == std::string_view::npos) return false;
-    std::size_t next = end;
-    while (next < at.size() && at[next] == '\r') ++next;
-    if (next == at.size()) return false;  // the line end is not at hand whole
-    if (at[next] == '\n') {
-        ++next;
-    } else {
-        next = end + 1;  // a CR alone
-    }
+    const LineEnd lineEnd = lineEndAt(at.substr(end), false);
+    if (lineEnd.length == LineEnd::kUntold) return false;  // not at hand whole
+    const std::size_t next = end + lineEnd.length;
     // The byte after it tells whether the line is folded.
     if (next == at.size() || at[next] == ' ' || at[next] == '\t') return false;
     line = at.substr(0, end);
     wholeLength_ = next;
+    wholeLoneCrs_ = lineEnd.loneCrsAfter;
     return true;
 }
 
 void ContentLines::takeWhole() {
     in_.consume(wholeLength_);
     ++number_;
+    loneCrs_ = wholeLoneCrs_;
 }
 
 bool ContentLines::readHead(std::string& head, std::size_t limit) {

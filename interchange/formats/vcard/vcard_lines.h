@@ -52,7 +52,11 @@ private:
     ByteStream& in_;
     std::size_t number_ = 0;
     bool keepFoldBlank_ = false;
-    std::size_t wholeLength_ = 0;  // of the line peekWhole gave, its line end with it
+    std::size_t wholeLength_ = 0;   // of the line peekWhole gave, its line end with it
+    std::size_t wholeLoneCrs_ = 0;  // the CRs after that line end that end lines alone
+    // The CRs next in the stream known to end lines alone, so that a run of
+    // them is looked over once, not again at each of its lines.
+    std::size_t loneCrs_ = 0;
 };
 
 struct ContentLine {

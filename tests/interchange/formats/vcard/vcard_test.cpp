@@ -10,6 +10,7 @@
 #include "interchange/formats/vcard/vcard_properties.h"
 #include "interchange/formats/vcard/vcard_values.h"
 #include "interchange/text/parse_error.h"
+#include "tests/support/temp_dir.h"
 
 namespace quendle::interchange {
 namespace {
@@ -282,6 +283,47 @@ TEST(VcardReader, EveryLineEndAndSoftLineBreaksInAnyProperty) {
         EXPECT_EQ(cards[1].line, 8u);
         EXPECT_EQ(field(cards[1], Field::Name), "Bob");
         EXPECT_EQ(field(cards[1], Field::Note), "d");
+    }
+}
+
+TEST(VcardReader, LongRunsOfCarriageReturnsEndLinesAsShortOnesDo) {
+    // Megabytes of CRs, from a file and given whole. Before an LF they end
+    // one line; without one each ends a line by itself, and a line after
+    // them that begins with a blank continues the empty one before it, not
+    // the name.
+    const std::string crs(2 << 20, '\r');
+    struct Case {
+        const char* what;
+        std::string text;
+        std::size_t secondLine;
+    };
+    const Case cases[] = {
+        {"before an LF",
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann" + crs +
+             "\nTEL:555\r\nNOTE:a\r\n b\r\nEND:VCARD\r\n" + crs +
+             "\nBEGIN:VCARD\r\nFN:Bob\r\nEND:VCARD\r\n",
+         9},
+        {"alone",
+         "BEGIN:VCARD\rVERSION:3.0\rFN:Ann" + crs + " TEL:555\rNOTE:a\r b\rEND:VCARD\r" + crs +
+             "BEGIN:VCARD\rFN:Bob\rEND:VCARD\r",
+         2 * crs.size() + 7},
+    };
+    test::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::writeFile(dir / "in.vcf", c.text);
+        ByteStream file(dir / "in.vcf");
+        std::vector<ImportedCard> fromFile;
+        streamVcards(file, [&](ImportedCard&& card) { fromFile.push_back(std::move(card)); });
+        for (const auto& cards : {fromFile, readVcards(c.text, "in.vcf")}) {
+            ASSERT_EQ(cards.size(), 2u);
+            EXPECT_EQ(field(cards[0], Field::Name), "Ann");
+            EXPECT_EQ(field(cards[0], Field::Phone1), "555");
+            EXPECT_EQ(field(cards[0], Field::Note), "ab");
+            EXPECT_EQ(cards[0].line, 1u);
+            EXPECT_EQ(field(cards[1], Field::Name), "Bob");
+            EXPECT_EQ(cards[1].line, c.secondLine);
+        }
     }
 }
 
