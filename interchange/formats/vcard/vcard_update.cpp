@@ -9,6 +9,7 @@
 #include "interchange/formats/vcard/vcard_lines.h"
 #include "interchange/formats/vcard/vcard_properties.h"
 #include "interchange/formats/vcard/vcard_values.h"
+#include "interchange/text/byte_stream.h"
 #include "interchange/text/card_text.h"
 #include "interchange/text/parse_error.h"
 #include "interchange/text/postal_code.h"
@@ -47,34 +48,34 @@ struct ScannedCard {
     bool version40 = false;
 };
 
+// Reads the lines with the reader's own ContentLines, so that a property
+// spans the bytes the reader takes for it, whatever ends the lines and
+// however folds and soft line breaks follow each other.
 class Scanner {
 public:
     explicit Scanner(std::string_view text) : text_(text) {}
 
     std::optional<ScannedCard> scan() {
-        pos_ = text_.size() - withoutByteOrderMark(text_).size();
+        constexpr std::size_t kWhole = std::string::npos;
+        ByteStream in(withoutByteOrderMark(text_), "");
+        ContentLines lines(in);
+        const auto offset = [&] { return text_.size() - in.available().size(); };
         ScannedCard card;
         int depth = 0;
-        while (pos_ < text_.size()) {
+        std::size_t number = 0;
+        std::string value;
+        while (lines.next(number)) {
             Property p;
-            p.begin = pos_;
-            std::string_view content = physical(p.lineEnd);
-            if (isBlank(content)) continue;
-            p.line.assign(content);
-            while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t')) {
-                std::string_view more = physical(p.lineEnd);
-                p.line += card.version21 ? more : more.substr(1);
-            }
+            p.begin = offset();
+            if (!lines.readHead(p.line, kWhole)) return std::nullopt;
+            p.line += ':';
             ContentLine c;
             if (!splitContentLine(p.line, c)) return std::nullopt;
-            if (readParameters(c.parameters).quotedPrintable) {
-                // Soft line breaks, as the reader joins them.
-                while (!p.line.empty() && p.line.back() == '=' && pos_ < text_.size()) {
-                    p.line.pop_back();
-                    p.line += physical(p.lineEnd);
-                }
-            }
-            p.end = pos_;
+            lines.readValue(value, kWhole, readParameters(c.parameters).quotedPrintable);
+            p.line += value;
+            p.end = offset();
+            p.lineEnd = lineEndBefore(p.end);
+            c = p.content();
             const VcardProperty property = vcardPropertyNamed(c.name);
             if (property == VcardProperty::Begin) {
                 ++depth;
@@ -95,6 +96,7 @@ public:
             if (property == VcardProperty::Version) {
                 card.version21 = c.value == "2.1";
                 card.version40 = c.value == "4.0";
+                lines.keepFoldBlank(card.version21);
             }
             card.properties.push_back(std::move(p));
         }
@@ -102,20 +104,20 @@ public:
     }
 
 private:
-    // The next physical line without its line end, which goes to `lineEnd`.
-    std::string_view physical(std::string_view& lineEnd) {
-        std::size_t newline = text_.find('\n', pos_);
-        std::size_t stop = newline == std::string_view::npos ? text_.size() : newline;
-        std::string_view line = text_.substr(pos_, stop - pos_);
-        while (line.ends_with('\r')) line.remove_suffix(1);
-        std::size_t next = newline == std::string_view::npos ? text_.size() : newline + 1;
-        lineEnd = text_.substr(pos_ + line.size(), next - pos_ - line.size());
-        pos_ = next;
-        return line;
+    // The line end that ends just before `end`, none at the end of a text
+    // without one: an LF with the CRs before it, or a CR alone.
+    std::string_view lineEndBefore(std::size_t end) const {
+        std::size_t begin = end;
+        if (begin > 0 && text_[begin - 1] == '\n') {
+            --begin;
+            while (begin > 0 && text_[begin - 1] == '\r') --begin;
+        } else if (begin > 0 && text_[begin - 1] == '\r') {
+            --begin;
+        }
+        return text_.substr(begin, end - begin);
     }
 
     std::string_view text_;
-    std::size_t pos_ = 0;
 };
 
 // The parameters of a property rewritten as plain UTF-8: its transfer

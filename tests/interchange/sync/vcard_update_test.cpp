@@ -169,6 +169,44 @@ TEST(UpdatedVcard, KeepsTheFormOfTheLinesItWritesOver) {
     }
 }
 
+TEST(UpdatedVcard, KeepsEveryOtherPropertyWhateverEndsItsLines) {
+    // A phone changed in cards whose lines end as phones and desktop mail
+    // end them, with a quoted-printable value followed by a folded line: the
+    // lines are split as the reader splits them, and all but TEL stay byte
+    // for byte, the mail address among them.
+    struct Case {
+        const char* what;
+        const char* version;
+        std::vector<std::string> others;  // after TEL
+    };
+    const Case cases[] = {
+        {"plain", "3.0", {"EMAIL;TYPE=INTERNET:ann@example.org", "X-LABEL:a long", " label"}},
+        {"quoted-printable, then a fold",
+         "2.1",
+         {"NOTE;ENCODING=QUOTED-PRINTABLE:caf=C3=A9=", "=20au lait", " and more",
+          "EMAIL;INTERNET:ann@example.org"}},
+    };
+    for (const Case& c : cases) {
+        for (const std::string end : {"\n", "\r\n", "\r\r\n", "\r"}) {
+            SCOPED_TRACE(c.what + (" ended by " + testing::PrintToString(end)));
+            const std::string before = "BEGIN:VCARD" + end + "VERSION:" + c.version + end +
+                                       "FN:Ann Lee" + end + "N:Lee;Ann;;;" + end;
+            std::string others;
+            for (const std::string& line : c.others) others += line + end;
+            const std::string old =
+                before + "TEL;TYPE=CELL:555-0101" + end + others + "END:VCARD" + end;
+            const CardRecord previous = readBack(old);
+            ASSERT_EQ(cardfile::trimTrailingSpaces(previous.field(Field::Phone1)), "555-0101");
+            CardRecord record = previous;
+            record.setField(Field::Phone1, "555-0199");
+            const std::string updated = updatedVcard(old, previous, record, "u", kSyncTime);
+            EXPECT_EQ(updated, before + "TEL;TYPE=CELL:555-0199" + end + others +
+                                   "REV:2026-12-25T12:00:00Z" + end + "END:VCARD" + end);
+            EXPECT_EQ(readBack(updated), record);
+        }
+    }
+}
+
 TEST(UpdatedVcard, TextThatIsNoVcardGivesANewOne) {
     CardRecord card;
     card.setField(Field::Name, "Adams, Ann");
