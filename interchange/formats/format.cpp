@@ -34,16 +34,17 @@ std::string_view textStart(std::string_view text) {
 using WholeTextReader = void (*)(std::string_view text, std::string_view sourceName,
                                  const std::function<void(ImportedCard&&)>& take);
 
-// A reader that needs the whole text: a file's is mapped, standard input's
-// read.
+// A reader that needs the whole text takes it from the stream already open:
+// the bytes read to tell the format are gone from a pipe opened again. A
+// regular file's are mapped, anything else's read on.
 template <WholeTextReader forEachCard>
-void readWholeText(const fs::path& source, ByteStream* in, const CardTaker& take, const BadCard*) {
+void readWholeText(const fs::path&, ByteStream* in, const CardTaker& take, const BadCard*) {
     const auto each = [&](ImportedCard&& card) { take(in->name(), std::move(card)); };
-    if (source == "-") {
-        forEachCard(in->readRest(), in->name(), each);
-    } else {
-        const FileText file(source);
+    if (const auto part = in->unreadPart()) {
+        const FileText file(*part, in->name());
         forEachCard(file.text(), in->name(), each);
+    } else {
+        forEachCard(in->readRest(), in->name(), each);
     }
 }
 
