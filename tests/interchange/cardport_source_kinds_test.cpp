@@ -47,7 +47,7 @@ const Text kTexts[] = {
      "{\"name\":\"Doe\",\"phone1\":\"1\"}\n]\n"},
 };
 
-TEST(CardportImport, CsvAndJsonArriveWholeFromPipesFifosAndOpenFiles) {
+TEST(CardportImport, CsvAndJsonArriveWholeFromPipesAndOpenFiles) {
     const std::string expected =
         bytesOf({record({"Doe", "", "", "", "1"}), record({"Lee, Ann", "", "", "", "555"})});
     for (const auto& kind : kKinds) {
